@@ -41,6 +41,9 @@ struct TPnlOut {
 inline constexpr char SttError = '!';
 inline constexpr char SttInfo = 'O';
 
+// The answer time every caller gives OrvaneSendT; the deadline that counts is TmAckTout.
+inline constexpr qint32 OrvSendTout = 100;
+
 // Every message box of the main window goes through here, so tests can answer it.
 using TMessageBoxProc = std::function<void(QWidget* Parent, const QString& Text)>;
 extern TMessageBoxProc MessageBoxProc;

@@ -4,13 +4,17 @@
 #include "uCodePage.h"
 #include "uDebug.h"
 #include "uOrvane97.h"
+#include "uOrvaneFraming.h"
 
 namespace {
 
-constexpr quint8 AckIgnore = 0x0C;
 // The trace of a waiting backlog shows its head; a whole megabyte per frame
 // would make a long backlog cost the square of its length.
 constexpr qsizetype RxsLogMax = 512;
+
+bool Logging() {
+    return MonitorState.DebugOn && fDebug;
+}
 
 void Log(const QString& S) {
     if (fDebug)
@@ -37,15 +41,13 @@ QString AnswerName(const QByteArray& Data) {
 
 } // namespace
 
-// Bytes that can never become a frame are dropped here, so the call always
-// leaves RxBuf empty or holding the start of a frame, and returns true.
+// Bytes that can never become a frame are dropped by the framing, so the call
+// always leaves RxBuf empty or holding the start of a frame, and returns true.
 bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
     auto& M = MonitorState;
     // Frames are consumed by moving an offset; the buffer is cut once, at the end.
     QByteArray Buf = std::move(M.RxBuf);
     M.RxBuf.clear();
-    const qsizetype Size = Buf.size();
-    const char* B = Buf.constData();
     qsizetype Pos = 0;
     bool Handled = false;
     TOrvaneFormat97 Rec;
@@ -54,61 +56,37 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
     const auto NameAnswer = [&](const char* Label, qint32& No,
                                 bool (TfMainDs::*SetName)(int, const QString&), qsizetype Tiles) {
         const QString Name = AnswerName(Rec.DATA);
-        Log(QString::fromLatin1(Label) + QStringLiteral(":|") + Name + u'|' + QString::number(No) +
-            u'|');
+        if (Logging())
+            Log(QString::fromLatin1(Label) + QStringLiteral(":|") + Name + u'|' +
+                QString::number(No) + u'|');
         const bool Named = (this->*SetName)(No - 1, Name);
         if (Named)
             ++No;
         return Named && No <= Tiles && No <= 255;
     };
 
-    while (Pos < Size) {
-        // A lone "*" may be the start of the next frame.
-        if (Size - Pos == 1 && B[Pos] == '*')
+    for (;;) {
+        qsizetype Start = 0;
+        const TOrvaneCut Cut = OrvaneFrameCut(Buf, Pos, Start, Rec);
+        if (Cut == TOrvaneCut::Empty)
             break;
-        const qsizetype Start = Buf.indexOf("*a", Pos);
-        if (Start < 0) {
-            // No frame start at all: nothing here can become a frame.
-            Pos = B[Size - 1] == '*' ? Size - 1 : Size;
-            continue;
-        }
-        // Bytes before a frame start can never be part of a frame.
-        Pos = Start;
-        const qsizetype Avail = Size - Pos;
-        if (M.DebugOn && fDebug)
-            fDebug->AddHexTxt("Rxs", Buf.mid(Pos, qMin(Avail, RxsLogMax)));
-        if (Avail < 5)
+        // A frame start is traced when it leads to a frame or waits for one;
+        // false starts passed over on the way are not.
+        if (Logging())
+            fDebug->AddHexTxt("Rxs", Buf.mid(Start, qMin(Buf.size() - Start, RxsLogMax)));
+        if (Cut == TOrvaneCut::Wait)
             break;
-        const qsizetype L =
-            static_cast<quint8>(B[Pos + 2]) * 256 + static_cast<quint8>(B[Pos + 3]) + 4;
-        if (Avail < L)
-            break;
-        if (B[Pos + L - 1] != '\r') {
-            // A false frame start or a broken length field: skip only this start,
-            // so a good frame behind it is still found.
-            Pos += 2;
-            continue;
-        }
-        const QByteArray Frame = Buf.mid(Pos, L);
-        QByteArray Err;
-        if (FrameCheck(Err, Frame) != 0 || !Err.isEmpty()) {
-            // Its length field is not to be trusted either.
-            Pos += 2;
-            continue;
-        }
-        Pos += L;
-        FrameDecode(Err, Frame, Rec);
-        if (!Err.isEmpty() || Rec.INST_ACK == AckIgnore)
+        if (Cut == TOrvaneCut::Refused || Rec.INST_ACK == OrvAckIgnore)
             continue;
 
-        const bool Ack = Rec.INST_ACK == 0;
+        const bool Ack = Rec.INST_ACK == OrvAckOk;
         switch (Rec.SIG) {
-        case 1:
+        case OrvSigIdent:
             M.InfoStr = Rec.DATA;
             if (!M.InfoStr.isEmpty())
                 Log(QStringLiteral("Info : ") + NameText(M.InfoStr));
             break;
-        case 2:
+        case OrvSigProduct:
             if (Rec.DATA.size() < 4) {
                 Log(QStringLiteral("Error - v.č."));
                 break;
@@ -118,18 +96,19 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
             Log(QStringLiteral("Číslo produktu : ") + QString::number(M.ProductNo));
             Log(QStringLiteral("Výrobní číslo : ") + QString::number(M.SerialNo));
             break;
-        case 3:
+        case OrvSigNothing:
             break;
-        case 4:
+        case OrvSigInputs:
             if (!Ack)
                 break;
             BitsToIOArray(Rec.DATA, M.InStt, static_cast<qint32>(PnlIn.size()));
-            Log(QStringLiteral("Inputs:|") + States(M.InStt) + u'|');
+            if (Logging())
+                Log(QStringLiteral("Inputs:|") + States(M.InStt) + u'|');
             for (qsizetype I = 0; I < M.InStt.size(); ++I)
                 PnlInSetColor(static_cast<int>(I), M.InStt[I] ? 1 : 0);
             Handled = true;
             break;
-        case 5: {
+        case OrvSigOutputsR: {
             if (!Ack)
                 break;
             BitsToIOArray(Rec.DATA, M.OutStt, static_cast<qint32>(PnlOut.size()));
@@ -141,13 +120,14 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
                 for (qsizetype I = Known; I < M.OutStt.size(); ++I)
                     M.OutSet[I] = M.OutStt[I];
             }
-            Log(QStringLiteral("OutputsR:|") + States(M.OutStt) + u'|');
+            if (Logging())
+                Log(QStringLiteral("OutputsR:|") + States(M.OutStt) + u'|');
             for (qsizetype I = 0; I < M.OutStt.size(); ++I)
                 PnlOutSetColor(static_cast<int>(I), M.OutStt[I] ? 1 : 0);
             Handled = true;
             break;
         }
-        case 6: {
+        case OrvSigOutputsW: {
             if (!Ack)
                 break;
             if (!M.OutSet.isEmpty()) {
@@ -155,14 +135,15 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
                 M.OutStt = M.OutSet;
                 M.OutStt.detach();
             }
-            Log(QStringLiteral("OutputsW:|") + States(M.OutSet) + u'|');
+            if (Logging())
+                Log(QStringLiteral("OutputsW:|") + States(M.OutSet) + u'|');
             const qsizetype Shown = qMin(M.OutStt.size(), PnlOut.size());
             for (qsizetype I = 0; I < Shown; ++I)
                 PnlOutSetColor(static_cast<int>(I), M.OutStt[I] ? 1 : 0);
             Handled = true;
             break;
         }
-        case 7:
+        case OrvSigInName:
             if (!Ack) {
                 Log(QStringLiteral("InName: error"));
                 break;
@@ -177,7 +158,7 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
             }
             Handled = true;
             break;
-        case 8:
+        case OrvSigOutName:
             if (!Ack) {
                 Log(QStringLiteral("OutName: error"));
                 break;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr quint8 ModuleAdr = 0x31;
-constexpr qint32 FrameTout = 100;
 constexpr qint64 AckTout = 2000;
 
 } // namespace
@@ -37,7 +35,7 @@ bool TfMainDs::OrvaneSendT(quint8 Adr, quint8 Sig, quint8 Inst, const QByteArray
 namespace {
 
 bool SendArmed(TfMainDs* W, quint8 Sig, quint8 Inst, const QByteArray& Data) {
-    if (!W->OrvaneSendT(ModuleAdr, Sig, Inst, Data, FrameTout))
+    if (!W->OrvaneSendT(OrvAdr, Sig, Inst, Data, OrvSendTout))
         return false;
     MonitorState.TmAckTout = Now() + AckTout;
     return true;
@@ -46,11 +44,11 @@ bool SendArmed(TfMainDs* W, quint8 Sig, quint8 Inst, const QByteArray& Data) {
 } // namespace
 
 bool TfMainDs::SendGetInputs() {
-    return SendArmed(this, 4, 0x31, {});
+    return SendArmed(this, OrvSigInputs, OrvInstInputs, {});
 }
 
 bool TfMainDs::SendGetOutputs() {
-    return SendArmed(this, 5, 0x30, {});
+    return SendArmed(this, OrvSigOutputsR, OrvInstOutputsR, {});
 }
 
 bool TfMainDs::SendSetOutputs() {
@@ -61,13 +59,13 @@ bool TfMainDs::SendSetOutputs() {
     Data.reserve(N);
     for (qsizetype I = 0; I < N; ++I)
         Data.append(static_cast<char>(OutPairByte(static_cast<int>(I + 1), Set[I])));
-    return SendArmed(this, 6, 0x20, Data);
+    return SendArmed(this, OrvSigOutputsW, OrvInstOutputsW, Data);
 }
 
 bool TfMainDs::SendGetInputName(quint8 No) {
-    return SendArmed(this, 7, 0x3B, QByteArray(1, char(No)));
+    return SendArmed(this, OrvSigInName, OrvInstInName, QByteArray(1, char(No)));
 }
 
 bool TfMainDs::SendGetOutputName(quint8 No) {
-    return SendArmed(this, 8, 0x3A, QByteArray(1, char(No)));
+    return SendArmed(this, OrvSigOutName, OrvInstOutName, QByteArray(1, char(No)));
 }

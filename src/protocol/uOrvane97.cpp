@@ -1,6 +1,6 @@
 #include "uOrvane97.h"
 
-quint8 FrameSum(const QByteArray& Bytes) {
+quint8 FrameSum(QByteArrayView Bytes) {
     quint8 Acc = 0;
     for (char B : Bytes)
         Acc = static_cast<quint8>(Acc + static_cast<quint8>(B));
@@ -37,7 +37,7 @@ quint16 FrameCheck(QByteArray& Err, const QByteArray& Frame) {
     const int Num = static_cast<quint8>(Frame[2]) * 256 + static_cast<quint8>(Frame[3]);
     if (Num != Len - 4)
         return 4;
-    if (FrameSum(Frame.first(Len - 2)) != static_cast<quint8>(Frame[Len - 2]))
+    if (FrameSum(QByteArrayView(Frame).first(Len - 2)) != static_cast<quint8>(Frame[Len - 2]))
         return 5;
     if (Frame[Len - 1] != '\r')
         return 6;

@@ -45,6 +45,22 @@ public:
     }
 };
 
+// What a line shows. No window is wide enough for more, and measuring and
+// painting a megabyte of text per line would stall the window; the whole
+// line stays with the item for Copy.
+constexpr qsizetype ShownMax = 2000;
+constexpr int WholeLineRole = Qt::UserRole;
+
+void SetLine(QListWidgetItem* Item, const QString& Line) {
+    if (Line.size() > ShownMax) {
+        Item->setText(Line.left(ShownMax));
+        Item->setData(WholeLineRole, Line);
+    } else {
+        Item->setText(Line);
+        Item->setData(WholeLineRole, QVariant());
+    }
+}
+
 QString Stamp() {
     static const QString Sep = DebugTimeSeparator(QLocale::system());
     const QTime T = DebugTimeSource();
@@ -150,8 +166,15 @@ TfDebug::TfDebug(QWidget* Parent) : QWidget(Parent) {
     FormCreate();
 }
 
+QString TfDebug::LineText(const QListWidgetItem* Item) {
+    const QVariant Whole = Item->data(WholeLineRole);
+    return Whole.isValid() ? Whole.toString() : Item->text();
+}
+
 void TfDebug::AddLine(const QString& Line) {
-    lst1->addItem(Line);
+    auto* Item = new QListWidgetItem;
+    SetLine(Item, Line);
+    lst1->addItem(Item);
     // Stops on an empty list whatever MaxLi is, even 0 or below.
     while (lst1->count() > 0 && lst1->count() > MaxLi)
         delete lst1->takeItem(0);
@@ -193,7 +216,7 @@ void TfDebug::InsEnd(const QString& S) {
     if (lst1->count() == 0)
         lst1->addItem(QString());
     QListWidgetItem* Last = lst1->item(lst1->count() - 1);
-    Last->setText(Last->text() + S);
+    SetLine(Last, LineText(Last) + S);
 }
 
 void TfDebug::Append(const QString& S) {
@@ -224,7 +247,7 @@ void TfDebug::Copy1Click() {
     for (int I = 0; I < lst1->count(); ++I) {
         const QListWidgetItem* Item = lst1->item(I);
         if (Item->isSelected())
-            Text += Item->text() + QStringLiteral("\r\n");
+            Text += LineText(Item) + QStringLiteral("\r\n");
     }
     QGuiApplication::clipboard()->setText(Text);
 }

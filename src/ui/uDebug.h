@@ -8,6 +8,7 @@
 #include <functional>
 
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QAction;
 class QLocale;
@@ -47,6 +48,9 @@ public:
     void FormResize();
     void FormClose();
     void Copy1Click();
+
+    // The whole text of a line; a very long line shows only its start.
+    static QString LineText(const QListWidgetItem* Item);
 
 protected:
     void showEvent(QShowEvent* Event) override;

@@ -3,6 +3,7 @@
 #include "uDebug.h"
 #include "uMainDs.h"
 #include "uMonitorState.h"
+#include "uOrvane97.h"
 
 #include <QPushButton>
 
@@ -59,7 +60,7 @@ void TfPanel::btn4Click() {
 }
 
 void TfPanel::btn6Click() {
-    fMainDs->OrvaneSendT(0x31, 1, 0xF3, QByteArray(), 100);
+    fMainDs->OrvaneSendT(OrvAdr, OrvSigIdent, OrvInstIdent, QByteArray(), OrvSendTout);
 }
 
 void TfPanel::btn8Click() {

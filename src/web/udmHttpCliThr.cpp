@@ -86,13 +86,28 @@ QByteArray XmlDeclEncoding(const QByteArray& Body) {
     return Close < 0 ? QByteArray() : Decl.mid(P + 1, Close - P - 1).trimmed();
 }
 
+// A whole body in one go. A sequence cut off at its end is one character that
+// went wrong (U+FFFD), not one waiting for bytes that never come; decoders
+// keep such bytes to themselves, so one more byte, compared with what it gives
+// on its own, tells whether any were left.
+template <typename TMake> QString DecodeWhole(const TMake& Make, const QByteArray& Body) {
+    QStringDecoder Decoder = Make();
+    QString Text = Decoder.decode(Body);
+    const QByteArrayView Probe("\n", 1);
+    const QString After = Decoder.decode(Probe);
+    QStringDecoder Fresh = Make();
+    if (After != QString(Fresh.decode(Probe)))
+        Text.append(QChar(QChar::ReplacementCharacter));
+    return Text;
+}
+
 bool DecodeBy(const QByteArray& Name, const QByteArray& Body, QString& Text) {
     if (Name.isEmpty())
         return false;
-    QStringDecoder Decoder(Name.constData());
-    if (!Decoder.isValid())
+    const auto Make = [&Name] { return QStringDecoder(Name.constData()); };
+    if (!Make().isValid())
         return false;
-    Text = Decoder.decode(Body);
+    Text = DecodeWhole(Make, Body);
     return true;
 }
 
@@ -119,8 +134,8 @@ QString HttpBodyText(const QByteArray& Body, const QByteArray& ContentType) {
     if (DecodeBy(XmlDeclEncoding(Body), Body, Text))
         return Text;
     const auto Bom = QStringConverter::encodingForData(Body);
-    QStringDecoder Decoder(Bom ? *Bom : QStringConverter::Utf8);
-    return Decoder.decode(Body);
+    const QStringConverter::Encoding Encoding = Bom ? *Bom : QStringConverter::Utf8;
+    return DecodeWhole([Encoding] { return QStringDecoder(Encoding); }, Body);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,10 +291,12 @@ void THttpCliThr::Attempt() {
         }
 
         const CURLcode Rc = curl_easy_perform(C);
-        if (Rc == CURLE_OK) {
-            long Code = -1;
-            curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Code);
+        // A status that came stays, also when its body then failed: the
+        // reader reports it and the poll waits as after any status.
+        long Code = 0;
+        if (curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Code) == CURLE_OK && Code > 0)
             Result.StatusCode = static_cast<qint32>(Code);
+        if (Rc == CURLE_OK) {
             char* ContentType = nullptr;
             curl_easy_getinfo(C, CURLINFO_CONTENT_TYPE, &ContentType);
             Result.Response = HttpBodyText(HttpResponse.Body, QByteArray(ContentType));

@@ -4,6 +4,7 @@
 #include "uOrvane97.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -27,6 +28,7 @@ private slots:
     void nameChainAsksNext_data();
     void nameChainAsksNext();
     void refusedNameEndsChain();
+    void noisyBufferTracesFewLines();
 
 private:
     std::unique_ptr<TTestApp> App;
@@ -231,6 +233,20 @@ void TstOrvaneRecv::framing_data() {
                                                 << "" << None << false << QString::fromUtf8("");
     QTest::newRow("carriage return before the frame start")
         << (QByteArray("ab\rcd") + In5) << 3 << 2 << ""
+        << ""
+        << "" << QByteArray() << "101"
+        << ""
+        << "" << Ok << true << QString::fromUtf8("Inputs:|101|");
+    QByteArray DamagedName = QByteArray::fromHex("2A61000931070001") + "*ab";
+    DamagedName.append(char(FrameSum(DamagedName) + 1)).append('\r');
+    QTest::newRow("damaged name answer, good answer behind")
+        << (DamagedName + In5) << 3 << 2 << ""
+        << ""
+        << "" << QByteArray() << "101"
+        << ""
+        << "" << Ok << true << QString::fromUtf8("Inputs:|101|");
+    QTest::newRow("false start with a huge length, good answer behind")
+        << (QByteArray::fromHex("2A61FFF0") + In5) << 3 << 2 << ""
         << ""
         << "" << QByteArray() << "101"
         << ""
@@ -464,6 +480,21 @@ void TstOrvaneRecv::refusedNameEndsChain() {
     QCOMPARE(M.TmAckTout, Now() + 2000);
     QVERIFY(DebugLines().contains(QStringLiteral("InName: error")));
     QCOMPARE(fMainDs->PnlIn[1].lblName->text(), QString());
+}
+
+void TstOrvaneRecv::noisyBufferTracesFewLines() {
+    MakeTiles(3, 0);
+    MonitorState.Tracking = true;
+    QByteArray Noise;
+    for (int I = 0; I < 2000; ++I)
+        Noise.append(I % 3 ? "*a" : "*a\x00\x05\r");
+    // The false starts go without a line each; the answer and the start that
+    // is left waiting have one.
+    Feed(Noise + Answer(4, 0, QByteArray::fromHex("05")) + "*a");
+    const QStringList Lines = DebugLines();
+    QCOMPARE(Lines.filter(QRegularExpression(QStringLiteral("^Rxs:"))).size(), 2);
+    QVERIFY(Lines.contains(QStringLiteral("Inputs:|101|")));
+    QCOMPARE(MonitorState.RxBuf, QByteArray("*a"));
 }
 
 QTEST_MAIN(TstOrvaneRecv)

@@ -19,7 +19,7 @@ void MakeTiles(int Inputs, int Outputs) {
 QStringList DebugLines() {
     QStringList Lines;
     for (int I = 0; I < fDebug->lst1->count(); ++I) {
-        const QString Line = fDebug->lst1->item(I)->text();
+        const QString Line = TfDebug::LineText(fDebug->lst1->item(I));
         Lines.append(Line.mid(Line.indexOf(u' ') + 1));
     }
     return Lines;

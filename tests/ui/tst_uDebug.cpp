@@ -31,6 +31,7 @@ private slots:
     void tinyList();
     void closeAndReopen();
     void copySelected();
+    void longLineShowsItsStartCopiesWhole();
     void openedBySettingsFile();
 
 private:
@@ -313,6 +314,26 @@ void TstDebug::copySelected() {
     fDebug->Copy1->trigger();
     QCOMPARE(Clip->text(), Line(0) + "\r\n" + Line(2) + "\r\n" + Line(4) + "\r\n");
     QCOMPARE(Line(2), Stamp() + QStringLiteral("line 2"));
+}
+
+void TstDebug::longLineShowsItsStartCopiesWhole() {
+    Open();
+    // A megabyte body logged as one line: the list shows its start only, so
+    // measuring and painting it stay cheap; nothing of it is lost for Copy.
+    const QString Body = QString(1 << 20, u'x') + QStringLiteral("END");
+    fDebug->Add(QStringLiteral("Response : ") + Body);
+    fDebug->InsEnd(QStringLiteral("+more"));
+    const QString Whole = Stamp() + QStringLiteral("Response : ") + Body + QStringLiteral("+more");
+    QListWidgetItem* Item = fDebug->lst1->item(0);
+    QVERIFY(Item->text().size() <= 4096);
+    QVERIFY(Whole.startsWith(Item->text()));
+    QCOMPARE(TfDebug::LineText(Item), Whole);
+    fDebug->Add(QStringLiteral("short"));
+    QCOMPARE(Line(1), Stamp() + QStringLiteral("short"));
+    Item->setSelected(true);
+    fDebug->lst1->item(1)->setSelected(true);
+    fDebug->Copy1Click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), Whole + "\r\n" + Line(1) + "\r\n");
 }
 
 void TstDebug::openedBySettingsFile() {

@@ -233,7 +233,8 @@ private slots:
         Start(2, Url(QStringLiteral("/fresh.xml")));
         QVERIFY(WaitDone(2));
         QCOMPARE(Cli->Count, 11);
-        QCOMPARE(Cli->StatusCode, -1);
+        // The status came; only the body was refused.
+        QCOMPARE(Cli->StatusCode, 200);
         QCOMPARE(Cli->ExcErrStr, QStringLiteral("Response too large"));
         QCOMPARE(Cli->Response, QString());
     }
@@ -285,6 +286,18 @@ private slots:
         QTest::newRow("BOM dropped")
             << QByteArray("\xEF\xBB\xBF<a/>") << QByteArray("text/xml") << QStringLiteral("<a/>");
         QTest::newRow("empty") << QByteArray() << QByteArray("text/xml") << QString();
+        // The last character is never lost: cut short, it shows as a replacement.
+        QTest::newRow("cut UTF-8 at the end, nothing declared")
+            << QByteArray("a\xC3") << QByteArray() << QStringLiteral("a\uFFFD");
+        QTest::newRow("cut UTF-8 at the end, declared")
+            << QByteArray("ab\xE2\x82") << QByteArray("text/xml; charset=utf-8")
+            << QStringLiteral("ab\uFFFD");
+        QTest::newRow("cut UTF-8 at the end, by declaration")
+            << QByteArray("<?xml encoding=\"UTF-8\"?>\xF0\x9F") << QByteArray("text/xml")
+            << QStringLiteral("<?xml encoding=\"UTF-8\"?>\uFFFD");
+        QTest::newRow("cut two-byte code page at the end")
+            << QByteArray("a\x82") << QByteArray("text/xml; charset=Shift_JIS")
+            << QStringLiteral("a\uFFFD");
     }
 
     void bodyText() {

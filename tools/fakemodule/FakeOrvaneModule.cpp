@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr quint8 ModuleAdr = 0x31;
 constexpr int NameWidth = 16;
 
 QByteArray Encode(const QString& Text) {
@@ -29,18 +28,18 @@ QByteArray NameBytes(const QString& Name) {
 // Instruction code each signature must carry.
 int InstFor(quint8 Sig) {
     switch (Sig) {
-    case 1:
-        return 0xF3;
-    case 4:
-        return 0x31;
-    case 5:
-        return 0x30;
-    case 6:
-        return 0x20;
-    case 7:
-        return 0x3B;
-    case 8:
-        return 0x3A;
+    case OrvSigIdent:
+        return OrvInstIdent;
+    case OrvSigInputs:
+        return OrvInstInputs;
+    case OrvSigOutputsR:
+        return OrvInstOutputsR;
+    case OrvSigOutputsW:
+        return OrvInstOutputsW;
+    case OrvSigInName:
+        return OrvInstInName;
+    case OrvSigOutName:
+        return OrvInstOutName;
     default:
         return -1;
     }
@@ -119,7 +118,7 @@ QList<QByteArray> TFakeOrvaneModule::ReceivedWithSig(quint8 Sig) const {
 }
 
 QByteArray TFakeOrvaneModule::AnswerFrame(quint8 Sig, quint8 Ack, const QByteArray& Data) {
-    return FrameBuild(ModuleAdr, Sig, Ack, Data);
+    return FrameBuild(OrvAdr, Sig, Ack, Data);
 }
 
 QByteArray TFakeOrvaneModule::BitField(const TTarvoIOArray& Arr) {
@@ -188,7 +187,7 @@ void TFakeOrvaneModule::HandleFrame(QTcpSocket* Client, const QByteArray& Frame)
         return; // a real module ignores a broken request
     TOrvaneFormat97 Rec;
     FrameDecode(Err, Frame, Rec);
-    if (!Err.isEmpty() || static_cast<quint8>(Rec.ADR) != ModuleAdr || !Answering)
+    if (!Err.isEmpty() || static_cast<quint8>(Rec.ADR) != OrvAdr || !Answering)
         return;
     quint8 Ack = 0;
     QByteArray Data = AnswerData(Rec.SIG, Rec.INST_ACK, Rec.DATA, Ack);
@@ -209,11 +208,11 @@ QByteArray TFakeOrvaneModule::AnswerData(quint8 Sig, quint8 Inst, const QByteArr
         return {};
     }
     switch (Sig) {
-    case 1:
+    case OrvSigIdent:
         return Encode(State->Name + QStringLiteral("; ") + State->Info);
-    case 4:
+    case OrvSigInputs:
         return BitField(State->Inputs);
-    case 6:
+    case OrvSigOutputsW:
         // One command byte per output: bit 7 the state, bits 0 to 6 the number.
         for (char C : Data) {
             const int No = static_cast<quint8>(C) & 0x7F;
@@ -221,12 +220,12 @@ QByteArray TFakeOrvaneModule::AnswerData(quint8 Sig, quint8 Inst, const QByteArr
                 State->Outputs[No - 1] = (static_cast<quint8>(C) & 0x80) != 0;
         }
         return BitField(State->Outputs);
-    case 5:
+    case OrvSigOutputsR:
         return BitField(State->Outputs);
-    case 7:
-    case 8: {
-        const QStringList& Names = Sig == 7 ? State->InNames : State->OutNames;
-        const qsizetype Count = Sig == 7 ? State->Inputs.size() : State->Outputs.size();
+    case OrvSigInName:
+    case OrvSigOutName: {
+        const QStringList& Names = Sig == OrvSigInName ? State->InNames : State->OutNames;
+        const qsizetype Count = Sig == OrvSigInName ? State->Inputs.size() : State->Outputs.size();
         const int No = Data.isEmpty() ? 0 : static_cast<quint8>(Data[0]);
         if (No < 1 || No > Count) {
             Ack = 1;
