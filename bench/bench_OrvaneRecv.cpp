@@ -1,57 +1,50 @@
-// The receive path with a backlog of answers waiting: the cost of one frame
-// must not grow with the number of frames behind it.
+// The whole receive path, per byte: framing, dispatch, tiles, status line and,
+// with the debug log open, its trace. A damaged or hostile stream must cost at
+// most about what the same number of good answers costs.
+#include "BenchStreams.h"
 #include "uApp.h"
 #include "uClock.h"
+#include "uDebug.h"
 #include "uMainDs.h"
-#include "uOrvane97.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QByteArray Backlog(qint64 Answers) {
-    const QByteArray One = FrameBuild(0x31, 4, 0, QByteArray::fromHex("A5"));
-    QByteArray All;
-    All.reserve(One.size() * Answers);
-    for (qint64 I = 0; I < Answers; ++I)
-        All.append(One);
-    return All;
-}
+constexpr qsizetype MiB = 1 << 20;
 
-void Prepare() {
-    MonitorState.Tracking = true;
-    fMainDs->PnlIn.resize(8);
-}
-
-// Frames straight from RxBuf.
-void BM_RecvBuffered(benchmark::State& State) {
-    Prepare();
-    const QByteArray Stream = Backlog(State.range(0));
+void Receive(benchmark::State& State, const QByteArray& Stream) {
+    auto& M = MonitorState;
+    M.Tracking = true;
+    M.DebugOn = State.range(0) != 0;
+    fDebug->lst1->clear();
     for (auto _ : State) {
-        MonitorState.RxBuf = Stream;
+        M.RxBuf = Stream;
         fMainDs->OrvaneTimerRecv_Buf_Rx();
-        benchmark::DoNotOptimize(MonitorState.InStt.data());
+        benchmark::DoNotOptimize(M.RxBuf.size());
     }
-    State.SetItemsProcessed(State.iterations() * State.range(0));
+    M.DebugOn = false;
+    State.SetBytesProcessed(State.iterations() * Stream.size());
 }
-BENCHMARK(BM_RecvBuffered)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The same bytes staged by the read handler and taken in by one tick.
-void BM_RecvTick(benchmark::State& State) {
-    Prepare();
-    const QByteArray Stream = Backlog(State.range(0));
-    for (auto _ : State) {
-        MonitorState.RxStage = Stream;
-        MonitorState.RxFlag = true;
-        fMainDs->tmr1Timer();
-        benchmark::DoNotOptimize(MonitorState.InStt.data());
-    }
-    State.SetItemsProcessed(State.iterations() * State.range(0));
+void BM_RecvValid(benchmark::State& State) {
+    Receive(State, ValidAnswers(MiB));
 }
-BENCHMARK(BM_RecvTick)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+void BM_RecvStarFlood(benchmark::State& State) {
+    Receive(State, StarFlood(MiB));
+}
+void BM_RecvRandom(benchmark::State& State) {
+    Receive(State, RandomBytes(MiB));
+}
+
+// Argument: debug log closed (0) or open (1).
+BENCHMARK(BM_RecvValid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecvStarFlood)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecvRandom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -61,6 +54,8 @@ int main(int argc, char** argv) {
     CreateTopLevelObjects();
     fMainDs->tmr1->stop();
     ClockSetNow(1'000'000'000);
+    for (int N = 1; N <= 8; ++N)
+        fMainDs->PnlInItemAdd(N);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -199,6 +199,25 @@ private slots:
         QVERIFY(M.Tracking);
     }
 
+    void oversizedAnswerIsAFailureWithItsStatus() {
+        auto& M = MonitorState;
+        RunToFirstRead();
+        TFakeHttpAnswer Big;
+        Big.Body = QByteArray(THttpCliThr::MaxResponseBytes + 1, 'x');
+        Fake->SetAnswer(QStringLiteral("/fresh.xml"), Big);
+        M.DebugOn = true;
+        TickIntoPoll();
+        QVERIFY(WaitDone(M.TmPollDone));
+        App->TickAfter(10);
+        // The status came: reported as such, and the next read follows 10 s later.
+        QCOMPARE(Status(), QStringLiteral("Status code : 200"));
+        QCOMPARE(M.TmPollStart, Now() + 10000);
+        QVERIFY(fDebug->lst1
+                    ->findItems(QStringLiteral("GetFreshXml Except : Response too large"),
+                                Qt::MatchEndsWith)
+                    .size() == 1);
+    }
+
     void badFirstReadEndsTheRoad() {
         Fake->SetStatus(QStringLiteral("/fresh.xml"), 404);
         fMainDs->btnTrackSwClick();
