@@ -39,6 +39,61 @@ const char* const Charsets[] = {
     "GB18030",   "UTF-16", "utf-16le", "UTF-32",     "ISO-2022-JP",  "x-no-such",
     "\"utf-8\"", "EUC-KR", "IBM037",   "koi8-r"};
 
+// The item scans as the rules say them, one plain search after another: the
+// readers' own scans must find the very same.
+QString ItemKey(const QString& Head, int N) {
+    return Head + QString::number(N) + u'"';
+}
+
+QStringList PlainBoxNames(const QString& Body, const QString& BoxMarker) {
+    QStringList Names;
+    const int Box = WebPos(Body, BoxMarker, 1);
+    if (Box == 0)
+        return Names;
+    const int End = WebPos(Body, QStringLiteral("</set>"), Box);
+    const QString NameMarker = QStringLiteral("name=\"");
+    int S = Box;
+    for (int N = 1; N <= WebMaxItems; ++N) {
+        S = WebPos(Body, ItemKey(QStringLiteral("<item id=\""), N), S);
+        const int P = WebPos(Body, NameMarker, S);
+        if (P < 1 || P > End)
+            return Names;
+        const auto Name = WebValueAt(Body, P, NameMarker);
+        if (!Name)
+            return Names;
+        Names.append(*Name);
+    }
+    return Names;
+}
+
+QList<TWebItem> PlainFreshItems(const QString& Body, const QString& Head) {
+    QList<TWebItem> Items;
+    const QString NameMarker = QStringLiteral("name=\"");
+    const QString ValMarker = QStringLiteral("val=\"");
+    int S = 1;
+    for (int N = 1; N <= WebMaxItems; ++N) {
+        int Last = -1;
+        const int E = WebPos(Body, ItemKey(Head, N), S);
+        if (E > S) {
+            TWebItem Item;
+            Item.No = N;
+            Last = WebPos(Body, NameMarker, E);
+            Item.Name = WebValueAt(Body, Last, NameMarker);
+            if (Item.Name) {
+                Last = WebPos(Body, ValMarker, E);
+                if (const auto Val = WebValueAt(Body, Last, ValMarker)) {
+                    Item.State = WebNum(*Val);
+                    S = E;
+                }
+            }
+            Items.append(Item);
+        }
+        if (Last < 1)
+            return Items;
+    }
+    return Items;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -66,6 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Ascii && (Charset.isEmpty() || Charset.toLower().startsWith("utf-8") ||
                   Charset.toLower() == "iso-8859-1"))
         Check(Text == QString::fromLatin1(Body));
+
+    for (const char* Box : {"<set box=\"10\">", "<set box=\"11\">"})
+        Check(WebBoxNames(Text, QString::fromLatin1(Box)) ==
+              PlainBoxNames(Text, QString::fromLatin1(Box)));
+    for (const char* Head : {"<din id=\"", "<dout id=\""})
+        Check(WebFreshItems(Text, QString::fromLatin1(Head)) ==
+              PlainFreshItems(Text, QString::fromLatin1(Head)));
 
     std::destroy_at(&MonitorState);
     std::construct_at(&MonitorState);

@@ -1,12 +1,9 @@
 #include "uWebDoc.h"
 
-namespace {
+#include <QHash>
 
-QString ItemKey(const QString& Head, int N) {
-    return Head + QString::number(N) + QLatin1Char('"');
-}
-
-} // namespace
+#include <algorithm>
+#include <vector>
 
 int WebPos(const QString& Body, const QString& Marker, int From) {
     if (From < 1)
@@ -37,6 +34,78 @@ int WebNum(const QString& S) {
     return Ok ? V : -1;
 }
 
+namespace {
+
+// Every place a marker stands in a body, ascending, so that "the first one at
+// or after From" is a binary search instead of a scan: a document may make the
+// readers look for the same far marker once per item. The readers' markers
+// cannot overlap themselves, so the places found one after another are all
+// there are.
+class TWebMarks {
+public:
+    TWebMarks(const QString& Body, const QString& Marker) {
+        for (qsizetype I = Body.indexOf(Marker); I >= 0;
+             I = Body.indexOf(Marker, I + Marker.size()))
+            Places.push_back(static_cast<int>(I) + 1);
+    }
+    // As WebPos: the first place at or after From, or 0.
+    int At(int From) const {
+        if (From < 1)
+            return 0;
+        const auto It = std::lower_bound(Places.begin(), Places.end(), From);
+        return It == Places.end() ? 0 : *It;
+    }
+
+private:
+    std::vector<int> Places;
+};
+
+// The places of Head + n + '"' for every item number n: one marker per n.
+class TWebItemMarks {
+public:
+    TWebItemMarks(const QString& Body, const QString& Head) {
+        for (qsizetype I = Body.indexOf(Head); I >= 0; I = Body.indexOf(Head, I + Head.size())) {
+            // n as the readers write it: decimal, no sign, no leading zero.
+            qsizetype J = I + Head.size();
+            int N = 0;
+            int Digits = 0;
+            while (J < Body.size() && Body[J] >= u'0' && Body[J] <= u'9' && Digits < 9) {
+                N = N * 10 + (Body[J].unicode() - '0');
+                ++J;
+                ++Digits;
+            }
+            if (Digits > 0 && N > 0 && Body[I + Head.size()] != u'0' && J < Body.size() &&
+                Body[J] == u'"')
+                ByNo[N].push_back(static_cast<int>(I) + 1);
+        }
+    }
+    // As WebPos of Head + N + '"': the first place at or after From, or 0.
+    int At(int N, int From) const {
+        const auto Found = ByNo.constFind(N);
+        if (From < 1 || Found == ByNo.constEnd())
+            return 0;
+        const auto It = std::lower_bound(Found->begin(), Found->end(), From);
+        return It == Found->end() ? 0 : *It;
+    }
+
+private:
+    QHash<int, std::vector<int>> ByNo;
+};
+
+// WebValueAt with the quotes already found.
+std::optional<QString> ValueAt(const QString& Body, const TWebMarks& Quotes, int P,
+                               const QString& Marker) {
+    if (P < 1)
+        return std::nullopt;
+    const int From = P + static_cast<int>(Marker.size());
+    const int Quote = Quotes.At(From);
+    if (Quote == 0)
+        return std::nullopt;
+    return Body.mid(From - 1, Quote - From);
+}
+
+} // namespace
+
 QStringList WebBoxNames(const QString& Body, const QString& BoxMarker, bool* Cut) {
     if (Cut)
         *Cut = false;
@@ -46,15 +115,18 @@ QStringList WebBoxNames(const QString& Body, const QString& BoxMarker, bool* Cut
         return Names;
     const int End = WebPos(Body, QStringLiteral("</set>"), Box);
     const QString NameMarker = QStringLiteral("name=\"");
+    const TWebItemMarks Items(Body, QStringLiteral("<item id=\""));
+    const TWebMarks NameMarks(Body, NameMarker);
+    const TWebMarks Quotes(Body, QStringLiteral("\""));
     int S = Box;
     for (int N = 1;; ++N) {
-        S = WebPos(Body, ItemKey(QStringLiteral("<item id=\""), N), S);
+        S = Items.At(N, S);
         // Without a name up to the box's end the scan is over; a name of a
         // later item stands in for a missing one.
-        const int P = WebPos(Body, NameMarker, S);
+        const int P = NameMarks.At(S);
         if (P < 1 || P > End)
             return Names;
-        const auto Name = WebValueAt(Body, P, NameMarker);
+        const auto Name = ValueAt(Body, Quotes, P, NameMarker);
         if (!Name)
             return Names;
         if (N > WebMaxItems) {
@@ -72,10 +144,14 @@ QList<TWebItem> WebFreshItems(const QString& Body, const QString& Head, bool* Cu
     QList<TWebItem> Items;
     const QString NameMarker = QStringLiteral("name=\"");
     const QString ValMarker = QStringLiteral("val=\"");
+    const TWebItemMarks Keys(Body, Head);
+    const TWebMarks NameMarks(Body, NameMarker);
+    const TWebMarks ValMarks(Body, ValMarker);
+    const TWebMarks Quotes(Body, QStringLiteral("\""));
     int S = 1;
     for (int N = 1;; ++N) {
         int Last = -1;
-        const int E = WebPos(Body, ItemKey(Head, N), S);
+        const int E = Keys.At(N, S);
         // Found, and not at the search start itself.
         if (E > S) {
             if (N > WebMaxItems) {
@@ -85,11 +161,11 @@ QList<TWebItem> WebFreshItems(const QString& Body, const QString& Head, bool* Cu
             }
             TWebItem Item;
             Item.No = N;
-            Last = WebPos(Body, NameMarker, E);
-            Item.Name = WebValueAt(Body, Last, NameMarker);
+            Last = NameMarks.At(E);
+            Item.Name = ValueAt(Body, Quotes, Last, NameMarker);
             if (Item.Name) {
-                Last = WebPos(Body, ValMarker, E);
-                if (const auto Val = WebValueAt(Body, Last, ValMarker)) {
+                Last = ValMarks.At(E);
+                if (const auto Val = ValueAt(Body, Quotes, Last, ValMarker)) {
                     Item.State = WebNum(*Val);
                     S = E; // the search moves on only past an item whose state was read
                 }
