@@ -27,6 +27,8 @@ TfError::TfError(QWidget* Parent) : QWidget(Parent) {
     QPalette Pal = lbl1->palette();
     Pal.setColor(QPalette::WindowText, Qt::red);
     lbl1->setPalette(Pal);
+    // On the button-face background a label would take the button text colour.
+    lbl1->setForegroundRole(QPalette::WindowText);
     lbl1->move(32, 32);
     lbl1->adjustSize();
     // A native window from the start, so its frame is known before the first
