@@ -23,10 +23,16 @@
 
 TfMainDs* fMainDs = nullptr;
 
+std::unique_ptr<QMessageBox> MessageBoxMake(QWidget* Parent, const QString& Text) {
+    auto Box = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), Text, QMessageBox::Ok,
+                                             Parent);
+    Box->setWindowModality(Qt::ApplicationModal);
+    Box->setWindowFlags(Box->windowFlags() | Qt::WindowStaysOnTopHint);
+    return Box;
+}
+
 TMessageBoxProc MessageBoxProc = [](QWidget* Parent, const QString& Text) {
-    QMessageBox Box(QMessageBox::Warning, QString(), Text, QMessageBox::Ok, Parent);
-    Box.setWindowModality(Qt::ApplicationModal);
-    Box.exec();
+    MessageBoxMake(Parent, Text)->exec();
 };
 
 namespace {
