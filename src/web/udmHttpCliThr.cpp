@@ -150,7 +150,10 @@ TdmHttpCli::~TdmHttpCli() {
 qint32 TdmHttpCli::Abandon() {
     Reap();
     std::lock_guard<std::mutex> L(Link->Lock);
-    const qint32 Was = Link->Running ? Link->RunningID : 0;
+    qint32 Was = Link->Running ? Link->RunningID : 0;
+    // Published under the lock, so an armed done deadline is this request's answer.
+    if (const TDoneDeadline* Done = DoneDeadline(GetID); !Was && Done && Done->load() != NeverTime)
+        Was = GetID;
     Link->Advance();
     MonitorState.TmSetXmlDone.store(NeverTime);
     MonitorState.TmFreshDone.store(NeverTime);

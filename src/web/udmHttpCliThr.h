@@ -43,7 +43,8 @@ public:
     // The running request, if any, is dropped: its worker stops at its next
     // chance and never writes here nor signals. Every done deadline is
     // disarmed too, since the descriptor is about to hold another request.
-    // Returns the GetID of the request that was still running, else 0.
+    // Returns the GetID of the request that was still running or whose answer
+    // was signalled but not yet read, else 0.
     qint32 Abandon();
     // Hands the descriptor as filled to a new worker. False when the thread
     // could not be started.

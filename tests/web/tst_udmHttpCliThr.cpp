@@ -321,12 +321,14 @@ private slots:
         QCOMPARE(MonitorState.TmPollDone.load(), NeverTime);
     }
 
-    // A finished but unread answer goes with the descriptor it was in.
+    // A finished but unread answer goes with the descriptor it was in, and its
+    // kind is reported like that of a running request.
     void abandonDisarmsUnreadDone() {
         Start(2, Url(QStringLiteral("/fresh.xml")));
         QVERIFY(WaitDone(2));
-        QCOMPARE(Cli->Abandon(), 0);
+        QCOMPARE(Cli->Abandon(), 2);
         QCOMPARE(MonitorState.TmFreshDone.load(), NeverTime);
+        QCOMPARE(Cli->Abandon(), 0);
     }
 
     void exitWithHangingRequestEndsPromptly() {
