@@ -1,5 +1,7 @@
 #include "uError.h"
 
+#include "uFonts.h"
+
 #include <QLabel>
 
 TfError* fError = nullptr;
@@ -14,16 +16,11 @@ TfError::TfError(QWidget* Parent) : QWidget(Parent) {
     setWindowTitle(QStringLiteral("Dorsena - Error"));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    QFont F(QStringLiteral("Segoe UI"));
-    F.setPixelSize(12);
-    setFont(F);
+    setFont(UiFont(12));
     resize(250, 159);
 
     lbl1 = new QLabel(this);
-    QFont Big(QStringLiteral("Segoe UI"));
-    Big.setPixelSize(67);
-    Big.setBold(true);
-    lbl1->setFont(Big);
+    lbl1->setFont(UiFont(67, true));
     QPalette Pal = lbl1->palette();
     Pal.setColor(QPalette::WindowText, Qt::red);
     lbl1->setPalette(Pal);
