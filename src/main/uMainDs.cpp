@@ -3,6 +3,7 @@
 #include "uMainDs.h"
 
 #include "uDebug.h"
+#include "uFonts.h"
 #include "uPanel.h"
 
 #include <QApplication>
@@ -23,10 +24,16 @@
 
 TfMainDs* fMainDs = nullptr;
 
+std::unique_ptr<QMessageBox> MessageBoxMake(QWidget* Parent, const QString& Text) {
+    auto Box = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), Text, QMessageBox::Ok,
+                                             Parent);
+    Box->setWindowModality(Qt::ApplicationModal);
+    Box->setWindowFlags(Box->windowFlags() | Qt::WindowStaysOnTopHint);
+    return Box;
+}
+
 TMessageBoxProc MessageBoxProc = [](QWidget* Parent, const QString& Text) {
-    QMessageBox Box(QMessageBox::Warning, QString(), Text, QMessageBox::Ok, Parent);
-    Box.setWindowModality(Qt::ApplicationModal);
-    Box.exec();
+    MessageBoxMake(Parent, Text)->exec();
 };
 
 namespace {
@@ -37,10 +44,7 @@ constexpr int TopBarHeight = 38;
 constexpr int BottomBarHeight = 31;
 
 QFont WindowFont(int PixelSize, bool Bold = false) {
-    QFont F(QStringLiteral("Segoe UI"));
-    F.setPixelSize(PixelSize);
-    F.setBold(Bold);
-    return F;
+    return UiFont(PixelSize, Bold);
 }
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int X, int Y, const QFont& Font) {
@@ -172,7 +176,7 @@ void TfMainDs::LayoutBars() {
     const int Shift = W - DesignWidth;
     pnl1->setGeometry(0, 0, W, TopBarHeight);
     edtIpAdr->move(713 + Shift, 8);
-    // A substitute for Segoe UI may run wider: never let the label slide under the field.
+    // A font that runs wider than the design's must never slide the label under the field.
     lbl6->move(qMin(617 + Shift, edtIpAdr->x() - 4 - lbl6->width()), 12);
     btnTrackSw->move(833 + Shift, 7);
     lblInfo->resize(qMax(0, lbl6->x() - 8 - lblInfo->x()), lblInfo->height());

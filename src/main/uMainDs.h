@@ -10,10 +10,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QTcpSocket;
@@ -47,6 +49,9 @@ inline constexpr qint32 OrvSendTout = 100;
 // Every message box of the main window goes through here, so tests can answer it.
 using TMessageBoxProc = std::function<void(QWidget* Parent, const QString& Text)>;
 extern TMessageBoxProc MessageBoxProc;
+// The box MessageBoxProc shows: modal, warning icon, one OK, no title, and
+// above every other window, since it stops the monitoring until answered.
+std::unique_ptr<QMessageBox> MessageBoxMake(QWidget* Parent, const QString& Text);
 
 class TfMainDs : public QWidget {
     Q_OBJECT

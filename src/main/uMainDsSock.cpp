@@ -63,6 +63,11 @@ int SockErrorCode(QAbstractSocket::SocketError Error, const QString& Text) {
     return EIO;
 }
 
+bool SockOrderlyClose(QAbstractSocket::SocketError Error, int SysErrno) {
+    return Error == QAbstractSocket::RemoteHostClosedError && SysErrno != ECONNRESET &&
+           SysErrno != EPIPE;
+}
+
 QString SockCliHostText(const QString& Field) {
     // 7 is the length of the shortest dotted address, such as 1.1.1.1.
     const qsizetype Colon = Field.indexOf(u':');
@@ -100,6 +105,11 @@ void TfMainDs::SockCliBind() {
         SockCliDisconnect();
     });
     connect(SockCli, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError E) {
+        const int SysErrno = errno; // before anything else can overwrite it
+        // The module closing an open connection is no error: the disconnect
+        // event that follows reports it and starts the recovery.
+        if (SockCliConnected && SockOrderlyClose(E, SysErrno))
+            return;
         int Code = SockErrorCode(E, SockCli->errorString());
         SockCliError(Code);
     });

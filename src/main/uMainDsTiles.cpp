@@ -2,6 +2,8 @@
 // left to right in rows that wrap at the scroll box's width.
 #include "uMainDs.h"
 
+#include "uFonts.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -94,7 +96,7 @@ int PictureFor(int C) {
 
 QFont TileFont(const QWidget* Panel, qreal PointSize, bool Bold) {
     QFont F = Panel->font();
-    F.setFamily(QStringLiteral("Segoe UI"));
+    F.setFamilies(UiFontFamilies());
     F.setPointSizeF(PointSize);
     F.setBold(Bold);
     return F;

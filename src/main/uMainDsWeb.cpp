@@ -62,8 +62,8 @@ bool WebRequestStart(int ID, const QString& URL) {
     M.HttpStatus = -1;
     if (!dmHttpCli)
         return false;
-    // The running request, if any, gives way; its time-out would only report
-    // an answer that can no longer come.
+    // The running request, or one whose answer waits unread, gives way; its
+    // time-out would only report an answer that can no longer come.
     switch (dmHttpCli->Abandon()) {
     case 1:
         M.TmSetXmlTout = NeverTime;
@@ -138,13 +138,11 @@ bool TfMainDs::GetSettingsXmlEnd() {
         if (const auto Mode = WebAttr(Body, QStringLiteral("mode=\""), Box)) {
             M.DevMode = WebNum(*Mode);
             lbl5->setText(ModeName(M.DevMode));
+            // Taken as given: a port no connection can use fails the opening,
+            // which tells the user the module is misconfigured.
             if (const auto Port = WebAttr(Body, QStringLiteral("lport=\""), Box)) {
-                const int P = WebNum(*Port);
-                // A port out of range would be cut to another port.
-                if (P >= 1 && P <= 65535)
+                if (const int P = WebNum(*Port); P != -1)
                     M.OrvPort = P;
-                else if (P != -1)
-                    fDebug->Add(QStringLiteral("lport ") + *Port + QStringLiteral(" ignored"));
             }
         }
     }

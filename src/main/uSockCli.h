@@ -9,6 +9,12 @@
 // error string; it tells apart the failures the socket reports as one kind.
 int SockErrorCode(QAbstractSocket::SocketError Error, const QString& Text);
 
+// True when the error is the other side's orderly close of the connection.
+// The socket reports that close and a reset alike (RemoteHostClosedError); the
+// system's error number of the failed call, still in errno when the error is
+// signalled, tells a reset (ECONNRESET, or EPIPE on a send) from a close.
+bool SockOrderlyClose(QAbstractSocket::SocketError Error, int SysErrno);
+
 // The address part of the address field: a colon after a complete dotted
 // address (position 8 or later, counted from 1) starts the web port.
 QString SockCliHostText(const QString& Field);

@@ -1,6 +1,7 @@
 #include "uDebug.h"
 
 #include "uCodePage.h"
+#include "uFonts.h"
 #include "uMonitorState.h"
 
 #include <QAction>
@@ -140,14 +141,10 @@ TfDebug::TfDebug(QWidget* Parent) : QWidget(Parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Debug"));
-    QFont F(QStringLiteral("Tahoma"));
-    F.setPixelSize(11);
-    setFont(F);
+    setFont(UiFont(11, false, QStringLiteral("Tahoma")));
 
     lst1 = new QListWidget(this);
-    QFont ListFont(QStringLiteral("Segoe UI"));
-    ListFont.setPixelSize(11);
-    lst1->setFont(ListFont);
+    lst1->setFont(UiFont(11));
     lst1->setItemDelegate(new TLineDelegate(lst1));
     lst1->setUniformItemSizes(true);
     lst1->setSelectionMode(QAbstractItemView::ExtendedSelection);

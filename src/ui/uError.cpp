@@ -1,5 +1,7 @@
 #include "uError.h"
 
+#include "uFonts.h"
+
 #include <QLabel>
 
 TfError* fError = nullptr;
@@ -14,19 +16,16 @@ TfError::TfError(QWidget* Parent) : QWidget(Parent) {
     setWindowTitle(QStringLiteral("Dorsena - Error"));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    QFont F(QStringLiteral("Segoe UI"));
-    F.setPixelSize(12);
-    setFont(F);
+    setFont(UiFont(12));
     resize(250, 159);
 
     lbl1 = new QLabel(this);
-    QFont Big(QStringLiteral("Segoe UI"));
-    Big.setPixelSize(67);
-    Big.setBold(true);
-    lbl1->setFont(Big);
+    lbl1->setFont(UiFont(67, true));
     QPalette Pal = lbl1->palette();
     Pal.setColor(QPalette::WindowText, Qt::red);
     lbl1->setPalette(Pal);
+    // On the button-face background a label would take the button text colour.
+    lbl1->setForegroundRole(QPalette::WindowText);
     lbl1->move(32, 32);
     lbl1->adjustSize();
     // A native window from the start, so its frame is known before the first

@@ -1,6 +1,7 @@
 #include "uPanel.h"
 
 #include "uDebug.h"
+#include "uFonts.h"
 #include "uMainDs.h"
 #include "uMonitorState.h"
 #include "uOrvane97.h"
@@ -20,9 +21,7 @@ quint8 LowByte(qint32 No) {
 
 TfPanel::TfPanel(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     setWindowTitle(QStringLiteral("fPanel"));
-    QFont F(QStringLiteral("Segoe UI"));
-    F.setPixelSize(12);
-    setFont(F);
+    setFont(UiFont(12));
     resize(465, 305);
 
     const auto Make = [this](QPushButton*& Btn, const char* Name, const char* Caption, int X, int Y,

@@ -165,7 +165,10 @@ TdmHttpCli::~TdmHttpCli() {
 qint32 TdmHttpCli::Abandon() {
     Reap();
     std::lock_guard<std::mutex> L(Link->Lock);
-    const qint32 Was = Link->Running ? Link->RunningID : 0;
+    qint32 Was = Link->Running ? Link->RunningID : 0;
+    // Published under the lock, so an armed done deadline is this request's answer.
+    if (const TDoneDeadline* Done = DoneDeadline(GetID); !Was && Done && Done->load() != NeverTime)
+        Was = GetID;
     Link->Advance();
     MonitorState.TmSetXmlDone.store(NeverTime);
     MonitorState.TmFreshDone.store(NeverTime);
@@ -241,6 +244,9 @@ void THttpCliThr::Attempt() {
     Result.StatusCode = -1;
     Result.ExcErrStr.clear();
     HttpResponse = {};
+    ProgressMark = -1;
+    ProgressAt = 0;
+    Stall = false;
     char ErrorText[CURL_ERROR_SIZE] = {};
     try {
         CURL* C = curl_easy_init();
@@ -260,8 +266,9 @@ void THttpCliThr::Attempt() {
         curl_easy_setopt(C, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(C, CURLOPT_PROXY, "");
         curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
+        // Sending and receiving have no overall cap: Stalled() ends an attempt
+        // that makes no progress for Tout ms.
         curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Tout));
-        curl_easy_setopt(C, CURLOPT_TIMEOUT_MS, static_cast<long>(Tout));
         curl_easy_setopt(C, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxResponseBytes));
         curl_easy_setopt(C, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(
@@ -280,8 +287,9 @@ void THttpCliThr::Attempt() {
         curl_easy_setopt(C, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(
             C, CURLOPT_XFERINFOFUNCTION,
-            +[](void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                return static_cast<THttpCliThr*>(User)->Abandoned() ? 1 : 0;
+            +[](void* User, curl_off_t, curl_off_t DlNow, curl_off_t, curl_off_t UlNow) -> int {
+                auto* W = static_cast<THttpCliThr*>(User);
+                return W->Abandoned() || W->Stalled(DlNow + UlNow) ? 1 : 0;
             });
         if (!PostStr.isEmpty()) {
             curl_easy_setopt(C, CURLOPT_POST, 1L);
@@ -300,6 +308,9 @@ void THttpCliThr::Attempt() {
             char* ContentType = nullptr;
             curl_easy_getinfo(C, CURLINFO_CONTENT_TYPE, &ContentType);
             Result.Response = HttpBodyText(HttpResponse.Body, QByteArray(ContentType));
+        } else if (Stall) {
+            Result.ExcErrStr =
+                QStringLiteral("Operation timed out: nothing sent or received for %1 ms").arg(Tout);
         } else if (HttpResponse.TooLarge || Rc == CURLE_FILESIZE_EXCEEDED) {
             Result.ExcErrStr = QStringLiteral("Response too large");
         } else {
@@ -317,6 +328,26 @@ void THttpCliThr::Attempt() {
     StrToSend.clear();
     HttpResponse = {};
     Result.Time = static_cast<qint32>(Stopwatch.elapsed());
+}
+
+bool THttpCliThr::Stalled(qint64 BodyBytes) {
+    // libcurl calls back at least about once a second, and at every move.
+    auto* C = static_cast<CURL*>(HttpClient);
+    long HeadIn = 0;
+    long HeadOut = 0;
+    curl_off_t Connected = 0;
+    curl_easy_getinfo(C, CURLINFO_HEADER_SIZE, &HeadIn);
+    curl_easy_getinfo(C, CURLINFO_REQUEST_SIZE, &HeadOut);
+    curl_easy_getinfo(C, CURLINFO_CONNECT_TIME_T, &Connected);
+    const qint64 Mark = BodyBytes + HeadIn + HeadOut + (Connected > 0 ? 1 : 0);
+    const qint64 At = Stopwatch.elapsed();
+    if (Mark != ProgressMark) {
+        ProgressMark = Mark;
+        ProgressAt = At;
+        return false;
+    }
+    Stall = At - ProgressAt >= Tout;
+    return Stall;
 }
 
 void THttpCliThr::Publish() {

@@ -43,7 +43,8 @@ public:
     // The running request, if any, is dropped: its worker stops at its next
     // chance and never writes here nor signals. Every done deadline is
     // disarmed too, since the descriptor is about to hold another request.
-    // Returns the GetID of the request that was still running, else 0.
+    // Returns the GetID of the request that was still running or whose answer
+    // was signalled but not yet read, else 0.
     qint32 Abandon();
     // Hands the descriptor as filled to a new worker. False when the thread
     // could not be started.
@@ -71,7 +72,9 @@ struct THttpCliResult {
 };
 
 // One worker per request: up to 11 attempts, each with a timeout of
-// Count x ToutStepMs.
+// Count x ToutStepMs for connecting, and the same for sending and receiving:
+// an attempt fails when that long passes without a byte either way, however
+// long a steady answer takes.
 class THttpCliThr : public QThread {
 public:
     THttpCliThr(std::shared_ptr<THttpCliLink> Link, quint64 Generation, qint32 GetID,
@@ -93,6 +96,8 @@ private:
     void Execute();
     void Attempt();
     void Publish();
+    // True once Tout ms have passed with nothing connected, sent or received.
+    bool Stalled(qint64 BodyBytes);
 
     QElapsedTimer Stopwatch;
     qint32 Tout = 0;
@@ -102,6 +107,10 @@ private:
         QByteArray Body;
         bool TooLarge = false;
     } HttpResponse;
+    // Progress of the current attempt: what had moved, and when (Stopwatch ms).
+    qint64 ProgressMark = -1;
+    qint64 ProgressAt = 0;
+    bool Stall = false;
 
     std::shared_ptr<THttpCliLink> Link;
     const quint64 Generation;

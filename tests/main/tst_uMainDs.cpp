@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -55,6 +56,7 @@ private slots:
     void serviceGesture_data();
     void serviceGesture();
     void serviceGestureButtonHeld();
+    void messageBoxLook();
 };
 
 void TstMainDs::firstStartWithoutFile() {
@@ -268,6 +270,20 @@ void TstMainDs::serviceGestureButtonHeld() {
     QVERIFY(!fPanel->isVisible());
     fMainDs->pnl3MouseUp(Qt::LeftButton, Qt::ControlModifier, Qt::NoButton);
     QVERIFY(fPanel->isVisible());
+}
+
+// The box that stops a run in a refused mode: nothing may hide it.
+void TstMainDs::messageBoxLook() {
+    TTestApp App;
+    const auto Box = MessageBoxMake(fMainDs, QStringLiteral("Switch"));
+    QCOMPARE(Box->text(), QStringLiteral("Switch"));
+    QCOMPARE(Box->windowTitle(), QString());
+    QCOMPARE(Box->icon(), QMessageBox::Warning);
+    QCOMPARE(Box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(Box->buttons().size(), 1);
+    QCOMPARE(Box->windowModality(), Qt::ApplicationModal);
+    QVERIFY(Box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(Box->parentWidget(), fMainDs);
 }
 
 QTEST_MAIN(TstMainDs)

@@ -1,10 +1,12 @@
 #include "OrvaneLink.h"
 #include "TestApp.h"
+#include "uDebug.h"
 #include "uMainDs.h"
 #include "uSockCli.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -30,6 +32,7 @@ private slots:
     void openingAgainStartsNothing();
     void anotherAddressReplacesTheConnection();
     void refusedConnect();
+    void remoteClose_data();
     void remoteClose();
     void closeReportsDisconnectAtOnce();
     void errorHandler();
@@ -37,6 +40,8 @@ private slots:
     void readDuringTheMoveGoesToTheSecondStage();
     void errorCodes_data();
     void errorCodes();
+    void orderlyClose_data();
+    void orderlyClose();
 
 private:
     std::unique_ptr<TTestApp> App;
@@ -198,17 +203,36 @@ void TstSock::refusedConnect() {
     QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(ECONNREFUSED));
 }
 
+// An orderly close by the module is a disconnect and nothing else; a reset is
+// a socket error first. Either way the recovery is armed once.
+void TstSock::remoteClose_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("close") << false << QStringList{"Disconnect"};
+    QTest::newRow("reset") << true
+                           << QStringList{QStringLiteral("Sock err : %1").arg(ECONNRESET),
+                                          "Disconnect"};
+}
+
 void TstSock::remoteClose() {
+    QFETCH(bool, reset);
+    QFETCH(QStringList, lines);
     TOrvaneLink Link(1, 1);
     QVERIFY(Link.Open());
     MonitorState.Tracking = true;
+    MonitorState.DebugOn = true;
+    fDebug->lst1->clear();
     QSignalSpy Errors(fMainDs->SockCli, &QTcpSocket::errorOccurred);
-    Link.Module.CloseClients();
+    if (reset)
+        Link.Module.ResetClients();
+    else
+        Link.Module.CloseClients();
     QTRY_VERIFY_WITH_TIMEOUT(!fMainDs->SockCliActive(), 5000);
-    // "Sock err : 104" first, then the disconnect.
+    // The socket reports both as the remote host closing.
     QCOMPARE(Errors.count(), 1);
     QCOMPARE(Errors.first().first().value<QAbstractSocket::SocketError>(),
              QAbstractSocket::RemoteHostClosedError);
+    QCOMPARE(DebugLines(), lines);
     QCOMPARE(Status(), QStringLiteral("Disconnect"));
     QCOMPARE(MonitorState.TmSockClose, Now() + 1000);
 }
@@ -266,7 +290,7 @@ void TstSock::errorCodes_data() {
     using S = QAbstractSocket;
     QTest::newRow("refused") << int(S::ConnectionRefusedError) << "Connection refused"
                              << ECONNREFUSED;
-    QTest::newRow("closed by the module")
+    QTest::newRow("reset by the module")
         << int(S::RemoteHostClosedError) << "The remote host closed the connection" << ECONNRESET;
     QTest::newRow("timed out") << int(S::SocketTimeoutError) << "Socket operation timed out"
                                << ETIMEDOUT;
@@ -283,6 +307,27 @@ void TstSock::errorCodes() {
     QFETCH(QString, text);
     QFETCH(int, code);
     QCOMPARE(SockErrorCode(QAbstractSocket::SocketError(error), text), code);
+}
+
+void TstSock::orderlyClose_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("sysErrno");
+    QTest::addColumn<bool>("orderly");
+    using S = QAbstractSocket;
+    QTest::newRow("closed, errno left over") << int(S::RemoteHostClosedError) << EAGAIN << true;
+    QTest::newRow("closed, errno clear") << int(S::RemoteHostClosedError) << 0 << true;
+    QTest::newRow("reset on receive") << int(S::RemoteHostClosedError) << ECONNRESET << false;
+    QTest::newRow("send after the close") << int(S::RemoteHostClosedError) << EPIPE << false;
+    QTest::newRow("refused") << int(S::ConnectionRefusedError) << ECONNREFUSED << false;
+    QTest::newRow("timed out") << int(S::SocketTimeoutError) << 0 << false;
+    QTest::newRow("network") << int(S::NetworkError) << EHOSTUNREACH << false;
+}
+
+void TstSock::orderlyClose() {
+    QFETCH(int, error);
+    QFETCH(int, sysErrno);
+    QFETCH(bool, orderly);
+    QCOMPARE(SockOrderlyClose(QAbstractSocket::SocketError(error), sysErrno), orderly);
 }
 
 QTEST_MAIN(TstSock)

@@ -20,6 +20,7 @@ private slots:
     void stoppedHides();
     void centredOnMainWindow();
     void overlayLook();
+    void overlayLettersAreRed();
 
 private:
     // Shows the overlay with Text through the tick, as a persisting error does.
@@ -147,6 +148,28 @@ void TstMainDsStatus::overlayLook() {
     QCOMPARE(fError->lbl1->font().pixelSize(), 67);
     QVERIFY(fError->lbl1->font().bold());
     QCOMPARE(fError->lbl1->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// The alarm as it is painted: the ink of the letters, not just the palette.
+void TstMainDsStatus::overlayLettersAreRed() {
+    RaiseOverlay(QStringLiteral("XHMW"));
+    const QImage Img = fError->grab().toImage();
+    const QRect Label = fError->lbl1->geometry();
+    const QRgb Background = Img.pixel(Label.topLeft() - QPoint(10, 10));
+    int Ink = 0;
+    int Red = 0;
+    for (int Y = Label.top(); Y <= Label.bottom(); ++Y) {
+        for (int X = Label.left(); X <= Label.right(); ++X) {
+            const QColor C = Img.pixelColor(X, Y);
+            if (C.rgb() == Background)
+                continue;
+            ++Ink;
+            Red += C.red() > 200 && C.green() < 60 && C.blue() < 60 ? 1 : 0;
+        }
+    }
+    // Bold 67 px capitals: thousands of inked pixels; edges blend into the background.
+    QVERIFY2(Ink > 1000, qPrintable(QString::number(Ink)));
+    QVERIFY2(Red * 10 >= Ink * 7, qPrintable(QStringLiteral("%1 of %2 red").arg(Red).arg(Ink)));
 }
 
 QTEST_MAIN(TstMainDsStatus)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -376,8 +377,19 @@ private slots:
                                 << 10001 << Dash << "" << -1 << -1 << Dash;
         QTest::newRow("mode 7") << QStringLiteral("<set box=\"1\" mode=\"7\"/>") << 7 << "???"
                                 << 10001 << Dash << "" << -1 << -1 << Dash;
-        QTest::newRow("port out of range")
+        QTest::newRow("port above 65535 taken")
             << QStringLiteral("<set box=\"1\" mode=\"0\" lport=\"70000\"/>") << 0 << "TCP server"
+            << 70000 << Dash << "" << -1 << -1 << Dash;
+        QTest::newRow("port 0 taken") << QStringLiteral("<set box=\"1\" mode=\"0\" lport=\"0\"/>")
+                                      << 0 << "TCP server" << 0 << Dash << "" << -1 << -1 << Dash;
+        QTest::newRow("negative port taken")
+            << QStringLiteral("<set box=\"1\" mode=\"0\" lport=\"-5\"/>") << 0 << "TCP server" << -5
+            << Dash << "" << -1 << -1 << Dash;
+        QTest::newRow("port -1 leaves the port")
+            << QStringLiteral("<set box=\"1\" mode=\"0\" lport=\"-1\"/>") << 0 << "TCP server"
+            << 10001 << Dash << "" << -1 << -1 << Dash;
+        QTest::newRow("port not a number leaves the port")
+            << QStringLiteral("<set box=\"1\" mode=\"0\" lport=\"x1\"/>") << 0 << "TCP server"
             << 10001 << Dash << "" << -1 << -1 << Dash;
         QTest::newRow("box 1 marker does not match box 12")
             << QStringLiteral("<set box=\"12\" mode=\"3\" info=\"x 2/2;\"/>") << -1 << Dash << 10001
@@ -416,6 +428,32 @@ private slots:
         QCOMPARE(MonitorState.DevInMax, In);
         QCOMPARE(MonitorState.DevOutMax, Out);
         QCOMPARE(fMainDs->lblInfo->text(), Device);
+    }
+
+    // A port the module gives that no connection can use: the opening fails
+    // and the recovery runs, instead of a quiet connect to the previous port.
+    void unusablePortFailsTheOpening_data() {
+        QTest::addColumn<int>("Port");
+        QTest::newRow("0") << 0;
+        QTest::newRow("70000") << 70000;
+        QTest::newRow("-5") << -5;
+    }
+
+    void unusablePortFailsTheOpening() {
+        QFETCH(int, Port);
+        auto& M = MonitorState;
+        M.Tracking = true;
+        fMainDs->edtIpAdr->setText(QStringLiteral("127.0.0.1"));
+        SetAnswer(200, QStringLiteral("<set box=\"1\" mode=\"0\" lport=\"%1\"/>").arg(Port));
+        M.TmSetXmlDone.store(Now());
+        App->TickAfter(1);
+        QCOMPARE(M.OrvPort, Port);
+        QCOMPARE(fMainDs->lblSttInfo->text(), QStringLiteral("Sock Open err"));
+        QCOMPARE(M.TmSockClose, Now() + 1000);
+        QCOMPARE(fMainDs->SockCli->state(), QAbstractSocket::UnconnectedState);
+        App->TickAfter(1000);
+        App->TickAfter(1);
+        QCOMPARE(M.TmSockOpen, Now() + 30000);
     }
 
     void settingsTiles_data() {

@@ -4,6 +4,7 @@
 #include "TestApp.h"
 #include "uDebug.h"
 #include "uMainDs.h"
+#include "uPanel.h"
 #include "udmHttpCliThr.h"
 
 #include <QElapsedTimer>
@@ -299,6 +300,44 @@ private slots:
         App->RunFor(3000, 100);
         QCOMPARE(Fake->RequestCount(QStringLiteral("/set.xml")), 0);
         QCOMPARE(Fake->RequestCount(QStringLiteral("/fresh.xml")), 1);
+    }
+
+    // A new request while the answer of a read waits unread: that read gives
+    // way, and so does its time-out (no "Get timeout" for an answer that came).
+    void newRequestOverUnreadAnswer_data() {
+        QTest::addColumn<bool>("Panel");
+        QTest::newRow("service panel's Settings.xml") << true;
+        QTest::newRow("Stop and Start") << false;
+    }
+
+    void newRequestOverUnreadAnswer() {
+        QFETCH(bool, Panel);
+        auto& M = MonitorState;
+        RunToFirstRead();
+        TickIntoPoll();
+        const TDeadline PollStarted = Now();
+        QVERIFY(WaitDone(M.TmPollDone));
+        if (Panel) {
+            fPanel->btn4->click();
+        } else {
+            fMainDs->btnTrackSwClick();
+            fMainDs->btnTrackSwClick();
+        }
+        App->TickAfter(10); // step 3 starts the settings request before step 10 reads
+        QCOMPARE(M.TmPollDone.load(), NeverTime);
+        QCOMPARE(M.TmPollTout, NeverTime);
+        QVERIFY(WaitDone(M.TmSetXmlDone));
+        App->TickAfter(10);
+        QCOMPARE(Status(), QStringLiteral("GET OK"));
+        // Stopped here, so that no later request can have a time-out of its own.
+        fMainDs->btnTrackSwClick();
+        QStringList Seen;
+        while (Now() < PollStarted + 6000) {
+            App->TickAfter(10);
+            if (Seen.isEmpty() || Seen.last() != Status())
+                Seen.append(Status());
+        }
+        QCOMPARE(Seen, QStringList{QStringLiteral("Stopped")});
     }
 
     void refusedMode_data() {

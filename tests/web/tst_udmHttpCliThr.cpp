@@ -157,6 +157,48 @@ private slots:
         QCOMPARE(Fake->RequestCount(), 11);
     }
 
+    // The timeout bounds a pause, not the whole answer: a module that sends
+    // steadily for longer than the timeout is heard out in one attempt.
+    void steadyAnswerOutlastsTheTimeout() {
+        THttpCliThr::ToutStepMs = 1000;
+        TFakeHttpAnswer Slow;
+        Slow.TrickleMs = 250;
+        Slow.TricklePieces = 10;
+        Fake->SetAnswer(QStringLiteral("/fresh.xml"), Slow);
+        Start(2, Url(QStringLiteral("/fresh.xml")));
+        QVERIFY(WaitDone(2));
+        QCOMPARE(Cli->ExcErrStr, QString());
+        QCOMPARE(Cli->StatusCode, 200);
+        QCOMPARE(Cli->Count, 1);
+        QCOMPARE(Cli->Response, QString::fromUtf8(TFakeHttpModule::FreshXml(State)));
+        QVERIFY2(Cli->Time >= 2500, qPrintable(QString::number(Cli->Time)));
+    }
+
+    // A module that falls silent in the middle of its answer: the attempt ends
+    // after the timeout with a plain message, and the next one follows.
+    void stalledAnswerFails() {
+        THttpCliThr::ToutStepMs = 300;
+        TFakeHttpAnswer Silent;
+        Silent.StallAfter = 20;
+        Fake->QueueAnswer(QStringLiteral("/fresh.xml"), Silent, 1);
+        Start(2, Url(QStringLiteral("/fresh.xml")));
+        QVERIFY(WaitDone(2));
+        QCOMPARE(Cli->Count, 2);
+        QCOMPARE(Cli->StatusCode, 200);
+        QCOMPARE(Cli->Response, QString::fromUtf8(TFakeHttpModule::FreshXml(State)));
+
+        // Silent every time: the message of the last attempt is the reader's.
+        THttpCliThr::ToutStepMs = 20;
+        Fake->SetAnswer(QStringLiteral("/fresh.xml"), Silent);
+        Start(2, Url(QStringLiteral("/fresh.xml")));
+        QVERIFY(WaitDone(2, 10000));
+        QCOMPARE(Cli->Count, THttpCliThr::MaxAttempts);
+        QCOMPARE(Cli->StatusCode, -1);
+        QCOMPARE(Cli->ExcErrStr,
+                 QStringLiteral("Operation timed out: nothing sent or received for %1 ms")
+                     .arg(THttpCliThr::MaxAttempts * 20));
+    }
+
     void onlyPlainHttp_data() {
         QTest::addColumn<QString>("URL");
         QTest::addColumn<QString>("Error");
@@ -334,12 +376,14 @@ private slots:
         QCOMPARE(MonitorState.TmPollDone.load(), NeverTime);
     }
 
-    // A finished but unread answer goes with the descriptor it was in.
+    // A finished but unread answer goes with the descriptor it was in, and its
+    // kind is reported like that of a running request.
     void abandonDisarmsUnreadDone() {
         Start(2, Url(QStringLiteral("/fresh.xml")));
         QVERIFY(WaitDone(2));
-        QCOMPARE(Cli->Abandon(), 0);
+        QCOMPARE(Cli->Abandon(), 2);
         QCOMPARE(MonitorState.TmFreshDone.load(), NeverTime);
+        QCOMPARE(Cli->Abandon(), 0);
     }
 
     void exitWithHangingRequestEndsPromptly() {

@@ -330,10 +330,30 @@ void TFakeHttpModule::Respond(QTcpSocket* Socket, const TFakeHttpRequest& Reques
         Head += "Content-Length: " + QByteArray::number(Body.size()) + "\r\n";
     Head += "Connection: close\r\n\r\n";
     Socket->write(Head);
-    Socket->write(Body);
-    Socket->disconnectFromHost();
+    if (A.StallAfter >= 0) {
+        Socket->write(Body.left(A.StallAfter));
+    } else if (A.TrickleMs > 0) {
+        const qsizetype Pieces = qMax(1, A.TricklePieces);
+        Trickle(Socket, Body, (Body.size() + Pieces - 1) / Pieces, A.TrickleMs);
+    } else {
+        Socket->write(Body);
+        Socket->disconnectFromHost();
+    }
     Log(Request.Method + QLatin1Char(' ') + Request.Target() + QStringLiteral(" -> ") +
         QString::number(A.Status));
+}
+
+void TFakeHttpModule::Trickle(QPointer<QTcpSocket> Socket, QByteArray Rest, qsizetype Piece,
+                              int Ms) {
+    QTimer::singleShot(Ms, this, [this, Socket, Rest, Piece, Ms] {
+        if (!Socket)
+            return;
+        Socket->write(Rest.left(Piece));
+        if (Rest.size() > Piece)
+            Trickle(Socket, Rest.mid(Piece), Piece, Ms);
+        else
+            Socket->disconnectFromHost();
+    });
 }
 
 void TFakeHttpModule::Log(const QString& S) const {

@@ -32,6 +32,13 @@ struct TFakeHttpAnswer {
     QByteArray ContentType = "text/xml";
     // Without Content-Length the body simply ends when the connection closes.
     bool SendLength = true;
+    // > 0: the head goes out at once, the body in TricklePieces pieces, one
+    // every TrickleMs (a slow but steady module).
+    int TrickleMs = 0;
+    int TricklePieces = 8;
+    // >= 0: the head and only this many bytes of the body go out, then the
+    // module falls silent with the connection open.
+    qsizetype StallAfter = -1;
 };
 
 // One request as the module received it.
@@ -108,6 +115,7 @@ private:
     void Handle(QTcpSocket* Socket, const TFakeHttpRequest& Request);
     void Respond(QTcpSocket* Socket, const TFakeHttpRequest& Request, const TFakeHttpAnswer& A,
                  int PathCount);
+    void Trickle(QPointer<QTcpSocket> Socket, QByteArray Rest, qsizetype Piece, int Ms);
     TFakeHttpAnswer NextAnswer(const QString& Path);
     void Log(const QString& S) const;
 

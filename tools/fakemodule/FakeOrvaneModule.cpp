@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int NameWidth = 16;
@@ -93,6 +95,17 @@ void TFakeOrvaneModule::CloseClients() {
     const QList<QTcpSocket*> Copy = Clients;
     for (QTcpSocket* C : Copy)
         C->disconnectFromHost();
+}
+
+void TFakeOrvaneModule::ResetClients() {
+    const QList<QTcpSocket*> Copy = Clients;
+    for (QTcpSocket* C : Copy) {
+        // A zero linger time makes the close send a reset.
+        const linger Now{1, 0};
+        ::setsockopt(static_cast<int>(C->socketDescriptor()), SOL_SOCKET, SO_LINGER, &Now,
+                     sizeof(Now));
+        C->abort();
+    }
 }
 
 void TFakeOrvaneModule::SetRefuse(quint8 Sig, quint8 Ack) {

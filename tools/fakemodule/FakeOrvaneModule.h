@@ -34,6 +34,8 @@ public:
 
     // Closes every client connection from the module's side.
     void CloseClients();
+    // Breaks every client connection off with a reset instead of an orderly close.
+    void ResetClients();
     int ClientCount() const { return static_cast<int>(Clients.size()); }
     // Connections accepted since construction.
     int ConnectionCount() const { return Accepted; }
