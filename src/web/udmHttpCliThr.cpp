@@ -299,10 +299,13 @@ void THttpCliThr::Attempt() {
         }
 
         const CURLcode Rc = curl_easy_perform(C);
-        // A status that came stays, also when its body then failed: the
-        // reader reports it and the poll waits as after any status.
         long Code = 0;
-        if (curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Code) == CURLE_OK && Code > 0)
+        const bool Answered =
+            curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Code) == CURLE_OK && Code > 0;
+        const bool TooLarge = HttpResponse.TooLarge || Rc == CURLE_FILESIZE_EXCEEDED;
+        // An answer too large to be taken as text still came with its status:
+        // the reader reports it and the poll waits as after any status.
+        if (Answered && (Rc == CURLE_OK || TooLarge))
             Result.StatusCode = static_cast<qint32>(Code);
         if (Rc == CURLE_OK) {
             char* ContentType = nullptr;
@@ -311,7 +314,7 @@ void THttpCliThr::Attempt() {
         } else if (Stall) {
             Result.ExcErrStr =
                 QStringLiteral("Operation timed out: nothing sent or received for %1 ms").arg(Tout);
-        } else if (HttpResponse.TooLarge || Rc == CURLE_FILESIZE_EXCEEDED) {
+        } else if (TooLarge) {
             Result.ExcErrStr = QStringLiteral("Response too large");
         } else {
             Result.ExcErrStr = ErrorText[0] ? QString::fromUtf8(ErrorText)
