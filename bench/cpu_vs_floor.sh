@@ -14,7 +14,7 @@
 # and open. Nothing else heavy should run beside it (the figures are CPU time).
 set -euo pipefail
 
-usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
 
 RUNS=3
 SECONDS_RUN=15
