@@ -97,6 +97,14 @@ public:
     bool SockCliConnected = false; // from the connect event to the disconnect event
     QString SockCliTarget;         // "address:port" of the last opening
     QList<QPixmap> il1;
+    // State pictures as the tiles show them, shared.
+    struct TSttPicture {
+        int Entry;
+        QSize Size;
+        qreal Dpr;
+        QPixmap Pm;
+    };
+    QList<TSttPicture> SttPictures;
 
     QList<TPnlIn> PnlIn;
     QList<TPnlOut> PnlOut;
@@ -130,6 +138,7 @@ public:
 
     // Tiles
     void Il1Create();
+    QPixmap SttPicture(int Entry, QSize Size);
     void PnlInItemAdd(int N);
     void PnlOutItemAdd(int N);
     bool PnlInSetName(int N, const QString& S);

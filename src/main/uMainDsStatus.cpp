@@ -21,7 +21,9 @@ void TfMainDs::SttInfoStr(char T, const QString& S) {
                 fError->raise();
         }
     } else {
-        lblErr->clear();
+        // clear() repaints even an empty label, and every answer lands here.
+        if (!lblErr->text().isEmpty())
+            lblErr->clear();
         if (fError && fError->isVisible())
             fError->hide();
         MonitorState.TmErrShow = NeverTime;

@@ -146,29 +146,33 @@ QPushButton* MakeButton(TfMainDs* W, QFrame* Panel, const QPushButton* Tpl, int 
     return B;
 }
 
+// Every answer names and colours every tile again; only a change may repaint.
+void SetSizedText(QLabel* Label, const QString& S) {
+    if (Label->text() == S)
+        return;
+    Label->setText(S);
+    Label->adjustSize();
+}
+
 void SetName(QLabel* Name, const QString& Default, int N, const QString& S) {
     if (!Name)
         return;
-    Name->setText(S.isEmpty() ? Default + QString::number(N + 1) : S);
-    Name->adjustSize();
+    SetSizedText(Name, S.isEmpty() ? Default + QString::number(N + 1) : S);
 }
 
 void SetColor(TfMainDs* W, QLabel* Img, QLabel* Stt, const QLabel* TplImg, int C) {
     if (!Img || !Stt)
         return;
-    const QPixmap& Src = W->il1.value(PictureFor(C));
-    const qreal Dpr = Src.isNull() ? 1.0 : Src.devicePixelRatio();
-    // A fresh, fully transparent picture: nothing of the previous disc survives.
-    QPixmap Pm(TplImg->size() * Dpr);
-    Pm.setDevicePixelRatio(Dpr);
-    Pm.fill(Qt::transparent);
-    if (!Src.isNull()) {
-        QPainter P(&Pm);
-        P.drawPixmap(0, 0, Src);
-    }
-    Img->setPixmap(Pm);
-    Stt->setText(QString::number(C));
-    Stt->adjustSize();
+    // A label repaints on every setPixmap, even of the picture it shows.
+    const QPixmap Pm = W->SttPicture(PictureFor(C), TplImg->size());
+    if (Img->pixmap().cacheKey() != Pm.cacheKey())
+        Img->setPixmap(Pm);
+    SetSizedText(Stt, QString::number(C));
+}
+
+void MoveTo(QWidget* W, const QPoint& P) {
+    if (W->pos() != P)
+        W->move(P);
 }
 
 // Places the tiles from (L, T) of the template, wrapping before any tile that
@@ -189,7 +193,7 @@ template <typename TTile> int PlaceTiles(const QList<TTile>& Tiles, const QFrame
             ++Rows;
         }
         if (Tile.pnlMain)
-            Tile.pnlMain->move(X, Y);
+            MoveTo(Tile.pnlMain, QPoint(X, Y));
         X += W + L;
     }
     return Rows;
@@ -222,7 +226,9 @@ void FitClient(TfMainDs* W) {
             Avail.rheight() -= Bar;
         }
     }
-    W->scrlbx1Client->resize(qMax(NeedW, Avail.width()), qMax(NeedH, Avail.height()));
+    const QSize Size(qMax(NeedW, Avail.width()), qMax(NeedH, Avail.height()));
+    if (W->scrlbx1Client->size() != Size)
+        W->scrlbx1Client->resize(Size);
 }
 
 } // namespace
@@ -232,6 +238,27 @@ void TfMainDs::Il1Create() {
     il1.clear();
     for (int I = 0; I < Il1Count; ++I)
         il1.append(Il1Picture(I, Dpr));
+    SttPictures.clear();
+}
+
+// The entry cut to the tile picture's size over a transparent ground, made once
+// per entry, size and pixel ratio and shared by every tile that shows it.
+QPixmap TfMainDs::SttPicture(int Entry, QSize Size) {
+    const QPixmap Src = il1.value(Entry);
+    const qreal Dpr = Src.isNull() ? 1.0 : Src.devicePixelRatio();
+    for (const TSttPicture& P : SttPictures) {
+        if (P.Entry == Entry && P.Size == Size && P.Dpr == Dpr)
+            return P.Pm;
+    }
+    QPixmap Pm(Size * Dpr);
+    Pm.setDevicePixelRatio(Dpr);
+    Pm.fill(Qt::transparent);
+    if (!Src.isNull()) {
+        QPainter P(&Pm);
+        P.drawPixmap(0, 0, Src);
+    }
+    SttPictures.append({Entry, Size, Dpr, Pm});
+    return Pm;
 }
 
 void TfMainDs::PnlInItemAdd(int N) {
@@ -292,16 +319,19 @@ void TfMainDs::PnlOutClear() {
     PnlOut.clear();
 }
 
+// Runs after every live-state read: whatever already stands in place is left
+// alone, so an unchanged layout repaints nothing. The heading is not hidden
+// while it moves: nothing paints before this returns, so no one could see it.
 void TfMainDs::PnlInPosUpdate() {
-    lblOutputs->hide();
     const int T = pnlIn->y();
     const int L = pnlIn->x();
     const int H = pnlIn->height();
     const int Rows = PlaceTiles(PnlIn, pnlIn, scrlbx1->width());
     const int Bottom = Rows == 0 ? T : T + Rows * (H + L) - L;
-    lblOutputs->move(lblOutputs->x(), lblInputs->y() + Bottom);
-    pnlOut->move(pnlOut->x(), T + Bottom);
-    lblOutputs->show();
+    MoveTo(lblOutputs, QPoint(lblOutputs->x(), lblInputs->y() + Bottom));
+    MoveTo(pnlOut, QPoint(pnlOut->x(), T + Bottom));
+    if (lblOutputs->isHidden())
+        lblOutputs->show();
     FitClient(this);
 }
 
