@@ -5,11 +5,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMargins>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -44,6 +46,11 @@ inline constexpr char SttInfo = 'O';
 // Every message box of the main window goes through here, so tests can answer it.
 using TMessageBoxProc = std::function<void(QWidget* Parent, const QString& Text)>;
 extern TMessageBoxProc MessageBoxProc;
+
+// The window manager's frame around a window (zero until it has framed it, and
+// without one); tests put a frame of their choosing here.
+using TFrameMarginsProc = std::function<QMargins(const QWidget* Window)>;
+extern TFrameMarginsProc FrameMarginsProc;
 
 class TfMainDs : public QWidget {
     Q_OBJECT
@@ -118,7 +125,9 @@ public:
     void pnl3MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers,
                      Qt::MouseButtons ButtonsHeld);
     static bool GetExeVersion(quint16& Major, quint16& Minor, quint16& Release, quint16& Build);
+    // "Dorsena.ini" beside the executable.
     QString IniFileName() const;
+    static constexpr int MinOuterWidth = 500;
 
     // Tiles
     void Il1Create();
@@ -168,6 +177,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -175,7 +185,12 @@ protected:
 private:
     void CreateControls();
     void LayoutBars();
+    void OuterSizeApply(const QMargins& Frame);
+    void FrameFit();
     bool Shown = false;
+    // Outer size read from the settings file, still to be met once the frame is known.
+    std::optional<int> OuterWidthWanted;
+    std::optional<int> OuterHeightWanted;
 };
 
 extern TfMainDs* fMainDs;
