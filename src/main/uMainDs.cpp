@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWindow>
 
 TfMainDs* fMainDs = nullptr;
 
@@ -199,6 +200,8 @@ void TfMainDs::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (!Shown) {
         Shown = true;
+        if (QWindow* Handle = windowHandle())
+            Handle->installEventFilter(this);
         FormShow();
     }
 }
@@ -233,6 +236,12 @@ bool TfMainDs::eventFilter(QObject* Watched, QEvent* Event) {
     } else if (Watched == pnl3 && Event->type() == QEvent::MouseButtonRelease) {
         const auto* Mouse = static_cast<QMouseEvent*>(Event);
         pnl3MouseUp(Mouse->button(), Mouse->modifiers(), Mouse->buttons());
+    } else if (Watched == windowHandle() && Event->type() == QEvent::Expose) {
+        // A window manager frames a window before mapping it, and Qt may see
+        // no move of its own then: exposed, the frame is known. Fitted after
+        // the exposure is handled, not in its midst.
+        QMetaObject::invokeMethod(
+            this, [this] { FrameFit(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(Watched, Event);
 }

@@ -185,10 +185,12 @@ protected:
 private:
     void CreateControls();
     void LayoutBars();
-    void OuterSizeApply(const QMargins& Frame);
+    void PlacementApply(const QMargins& Frame);
     void FrameFit();
     bool Shown = false;
-    // Outer size read from the settings file, still to be met once the frame is known.
+    // Placement read from the settings file, still to be met once the frame is known.
+    bool PlacementPending = false;
+    QPoint PlaceWanted;
     std::optional<int> OuterWidthWanted;
     std::optional<int> OuterHeightWanted;
 };

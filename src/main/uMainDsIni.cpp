@@ -157,8 +157,9 @@ void TfMainDs::FormShow() {
             Top = DefaultTop;
             Left = DefaultLeft;
         }
-        move(Left, Top);
-        OuterSizeApply(Frame);
+        PlaceWanted = QPoint(Left, Top);
+        PlacementPending = true;
+        PlacementApply(Frame);
 
         MonitorState.Tracking = IniInt(Ini, QStringLiteral("Track"), MonitorState.Tracking) != 0;
         Debug = IniInt(Ini, QStringLiteral("Debug"), 0) != 0;
@@ -173,41 +174,43 @@ void TfMainDs::FormShow() {
     lblErr->clear();
 }
 
-// Width and Height are the outer bounds; the toolkit sizes the client, so the
-// frame is taken off. A window manager frames the window only after it is
-// mapped: until then the frame counts as nothing and the size is met again
-// once the frame is known (FrameFit).
-void TfMainDs::OuterSizeApply(const QMargins& Frame) {
+// Top, Left, Width and Height are the outer bounds; the toolkit places and
+// sizes the client, so the frame is added to the place and taken off the size.
+// A window manager frames the window only after it is mapped: until then the
+// frame counts as nothing, and the placement is met again once the frame is
+// known (FrameFit). The client's place is then set from the frame's, since the
+// toolkit may not have seen the window manager move the client into its frame.
+void TfMainDs::PlacementApply(const QMargins& Frame) {
     setMinimumWidth(qMax(0, MinOuterWidth - Frame.left() - Frame.right()));
-    if (!OuterWidthWanted && !OuterHeightWanted)
+    if (!PlacementPending)
         return;
     const int Width = OuterWidthWanted ? *OuterWidthWanted - Frame.left() - Frame.right() : width();
     const int Height =
         OuterHeightWanted ? *OuterHeightWanted - Frame.top() - Frame.bottom() : height();
-    if (!Frame.isNull()) {
-        OuterWidthWanted.reset();
-        OuterHeightWanted.reset();
-    }
-    resize(Width, Height);
+    if (!Frame.isNull())
+        PlacementPending = false;
+    setGeometry(QRect(PlaceWanted + QPoint(Frame.left(), Frame.top()), QSize(Width, Height)));
 }
 
 void TfMainDs::FrameFit() {
     const QMargins Frame = FrameMarginsProc(this);
     if (!Frame.isNull())
-        OuterSizeApply(Frame);
+        PlacementApply(Frame);
 }
 
 void TfMainDs::FormClose() {
     const QString Path = IniWriteFileName(IniFileName());
-    const QSize Outer = size().grownBy(FrameMarginsProc(this));
+    const QMargins Frame = FrameMarginsProc(this);
+    const QPoint Place = geometry().topLeft() - QPoint(Frame.left(), Frame.top());
+    const QSize Outer = size().grownBy(Frame);
     QSettings Ini(Path, QSettings::IniFormat);
     // In a folder the user may not write, neither the lock file nor the
     // temporary file can be made beside the file: write the file in place.
     Ini.setAtomicSyncRequired(false);
     Ini.beginGroup(QStringLiteral("Glob"));
     Ini.setValue(QStringLiteral("IpAdr"), edtIpAdr->text());
-    Ini.setValue(QStringLiteral("Top"), pos().y());
-    Ini.setValue(QStringLiteral("Left"), pos().x());
+    Ini.setValue(QStringLiteral("Top"), Place.y());
+    Ini.setValue(QStringLiteral("Left"), Place.x());
     Ini.setValue(QStringLiteral("Width"), Outer.width());
     Ini.setValue(QStringLiteral("Height"), Outer.height());
     Ini.setValue(QStringLiteral("Track"), MonitorState.Tracking ? 1 : 0);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QExposeEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,37 +328,49 @@ void TstMainDsIni::outerBounds() {
              QString::number(400 + frame.top() + frame.bottom()));
 }
 
-// A window manager frames the window only after it is shown: the stored outer
-// size is met then, once; later sizes are the user's.
+// A window manager frames the window only after it is shown; the toolkit
+// learns of the frame when the window is moved, resized or exposed. The stored
+// placement is met then, once; later sizes are the user's.
 void TstMainDsIni::outerBoundsOnceFramed_data() {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QSize>("shown");
-    QTest::addColumn<QSize>("framed");
+    QTest::addColumn<QRect>("framed"); // the client's bounds
+    QTest::addColumn<bool>("byExpose");
 
-    QTest::newRow("outer bounds") << QByteArray("[Glob]\nWidth=800\nHeight=500\n")
-                                  << QSize(800, 500) << QSize(792, 466);
-    QTest::newRow("minimum outer width")
-        << QByteArray("[Glob]\nWidth=300\nHeight=500\n") << QSize(500, 500) << QSize(492, 466);
+    const QByteArray Bounds("[Glob]\nTop=50\nLeft=60\nWidth=800\nHeight=500\n");
+    QTest::newRow("outer bounds, moved")
+        << Bounds << QSize(800, 500) << QRect(64, 80, 792, 466) << false;
+    QTest::newRow("outer bounds, exposed")
+        << Bounds << QSize(800, 500) << QRect(64, 80, 792, 466) << true;
+    QTest::newRow("minimum outer width") << QByteArray("[Glob]\nWidth=300\nHeight=500\n")
+                                         << QSize(500, 500) << QRect(104, 130, 492, 466) << false;
     QTest::newRow("no size keeps the layout's client")
-        << QByteArray("[Glob]\n") << QSize(904, 423) << QSize(904, 423);
+        << QByteArray("[Glob]\n") << QSize(904, 423) << QRect(104, 130, 904, 423) << true;
 }
 
 void TstMainDsIni::outerBoundsOnceFramed() {
     QFETCH(QByteArray, ini);
     QFETCH(QSize, shown);
-    QFETCH(QSize, framed);
+    QFETCH(QRect, framed);
+    QFETCH(bool, byExpose);
 
     TTestApp App;
     TFrame Frame{QMargins()};
     WriteIni(ini);
     fMainDs->show();
     QCOMPARE(fMainDs->size(), shown);
-    fMainDs->move(120, 130); // no frame yet: nothing changes
+    fMainDs->move(fMainDs->pos() + QPoint(1, 1)); // no frame yet: nothing is corrected
     QCOMPARE(fMainDs->size(), shown);
 
     Frame.Set(QMargins(4, 30, 4, 4));
-    fMainDs->move(100, 100); // the window manager's placing reports the frame
-    QCOMPARE(fMainDs->size(), framed);
+    if (byExpose) {
+        QExposeEvent Expose{QRegion(fMainDs->rect())};
+        QCoreApplication::sendEvent(fMainDs->windowHandle(), &Expose);
+        QCoreApplication::processEvents();
+    } else {
+        fMainDs->move(fMainDs->pos() + QPoint(1, 1)); // as the window manager's framing reports
+    }
+    QCOMPARE(fMainDs->geometry(), framed);
     QCOMPARE(fMainDs->minimumWidth(), TfMainDs::MinOuterWidth - 8);
 
     fMainDs->resize(1000, 600);
@@ -414,7 +427,7 @@ void TstMainDsIni::placement() {
     TFrame Frame(frame);
     WriteIni(ini);
     fMainDs->show();
-    QCOMPARE(fMainDs->pos(), place);
+    QCOMPARE(fMainDs->geometry().topLeft(), place + QPoint(frame.left(), frame.top()));
     fMainDs->close();
     QCOMPARE(IniValue(fMainDs->IniFileName(), "Glob/Left"), QString::number(place.x()));
     QCOMPARE(IniValue(fMainDs->IniFileName(), "Glob/Top"), QString::number(place.y()));
