@@ -1,5 +1,5 @@
-// Main window: creation, layout of its bars, show, resize, close and the
-// settings file.
+// Main window: creation, layout of its bars, resize and the window's events.
+// Show and close, which read and write the settings file, are in uMainDsIni.cpp.
 #include "uMainDs.h"
 
 #include "uDebug.h"
@@ -18,9 +18,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWindow>
 
 TfMainDs* fMainDs = nullptr;
 
@@ -64,20 +64,6 @@ QFrame* MakePanel(QWidget* Parent, int X, int Y, int W, int H) {
     return P;
 }
 
-int IniInt(const QSettings& Ini, const QString& Key, int Default) {
-    bool Ok = false;
-    const int V = Ini.value(Key).toString().trimmed().toInt(&Ok);
-    return Ok ? V : Default;
-}
-
-// The INI reader turns an unquoted comma into a list; the address is one text.
-QString IniText(const QSettings& Ini, const QString& Key, const QString& Default) {
-    const QVariant V = Ini.value(Key, Default);
-    if (V.typeId() == QMetaType::QStringList)
-        return V.toStringList().join(u',');
-    return V.toString();
-}
-
 } // namespace
 
 TfMainDs::TfMainDs(QWidget* Parent) : QWidget(Parent) {
@@ -94,7 +80,7 @@ TfMainDs::~TfMainDs() {
 void TfMainDs::CreateControls() {
     setWindowTitle(QStringLiteral("Dorsena"));
     setFont(WindowFont(12));
-    setMinimumWidth(500);
+    setMinimumWidth(MinOuterWidth); // no frame yet: the client is the outer bounds
     setAutoFillBackground(true);
 
     pnl1 = new QFrame(this);
@@ -193,10 +179,6 @@ void TfMainDs::FormCreate() {
     MonitorState.IniPath = QCoreApplication::applicationDirPath() + QDir::separator();
 }
 
-QString TfMainDs::IniFileName() const {
-    return MonitorState.IniPath + QStringLiteral("Dorsena.ini");
-}
-
 bool TfMainDs::GetExeVersion(quint16& Major, quint16& Minor, quint16& Release, quint16& Build) {
     // The build system stamps the version; there is no resource to read here.
     Major = DORSENA_VERSION_MAJOR;
@@ -206,59 +188,9 @@ bool TfMainDs::GetExeVersion(quint16& Major, quint16& Minor, quint16& Release, q
     return true;
 }
 
-void TfMainDs::FormShow() {
-    quint16 Major = 0, Minor = 0, Release = 0, Build = 0;
-    if (GetExeVersion(Major, Minor, Release, Build))
-        setWindowTitle(
-            QStringLiteral("Dorsena v.%1.%2.%3.%4").arg(Major).arg(Minor).arg(Release).arg(Build));
-
-    pnlIn->hide();
-    pnlOut->hide();
-
-    bool Debug = false;
-    {
-        QSettings Ini(IniFileName(), QSettings::IniFormat);
-        Ini.beginGroup(QStringLiteral("Glob"));
-        edtIpAdr->setText(IniText(Ini, QStringLiteral("IpAdr"), QStringLiteral("192.168.1.254")));
-        const int Top = IniInt(Ini, QStringLiteral("Top"), 100);
-        const int Left = IniInt(Ini, QStringLiteral("Left"), 100);
-        move(Left, Top);
-        const int Width = IniInt(Ini, QStringLiteral("Width"), width());
-        const int Height = IniInt(Ini, QStringLiteral("Height"), height());
-        resize(Width, Height);
-        MonitorState.Tracking = IniInt(Ini, QStringLiteral("Track"), MonitorState.Tracking) != 0;
-        Debug = IniInt(Ini, QStringLiteral("Debug"), 0) != 0;
-    }
-
-    if (Debug) {
-        MonitorState.DebugOn = true;
-        fDebug->show();
-    }
-    if (MonitorState.Tracking)
-        TrackOnProc(Now() + 1000);
-    lblErr->clear();
-}
-
 void TfMainDs::FormResize() {
     PnlInPosUpdate();
     PnlOutPosUpdate();
-}
-
-void TfMainDs::FormClose() {
-    const QString Path = IniFileName();
-    QSettings Ini(Path, QSettings::IniFormat);
-    Ini.beginGroup(QStringLiteral("Glob"));
-    Ini.setValue(QStringLiteral("IpAdr"), edtIpAdr->text());
-    Ini.setValue(QStringLiteral("Top"), pos().y());
-    Ini.setValue(QStringLiteral("Left"), pos().x());
-    Ini.setValue(QStringLiteral("Width"), width());
-    Ini.setValue(QStringLiteral("Height"), height());
-    Ini.setValue(QStringLiteral("Track"), MonitorState.Tracking ? 1 : 0);
-    Ini.endGroup();
-    Ini.sync();
-    // A file that read badly is still written; only a failed write is reported.
-    if (Ini.status() == QSettings::AccessError)
-        MessageBoxProc(this, QStringLiteral("Unable to write to ") + Path);
 }
 
 void TfMainDs::pnl3MouseUp(Qt::MouseButton, Qt::KeyboardModifiers Modifiers,
@@ -272,12 +204,20 @@ void TfMainDs::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (!Shown) {
         Shown = true;
+        if (QWindow* Handle = windowHandle())
+            Handle->installEventFilter(this);
         FormShow();
     }
 }
 
+void TfMainDs::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    FrameFit();
+}
+
 void TfMainDs::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
+    FrameFit();
     LayoutBars();
     FormResize();
 }
@@ -300,6 +240,12 @@ bool TfMainDs::eventFilter(QObject* Watched, QEvent* Event) {
     } else if (Watched == pnl3 && Event->type() == QEvent::MouseButtonRelease) {
         const auto* Mouse = static_cast<QMouseEvent*>(Event);
         pnl3MouseUp(Mouse->button(), Mouse->modifiers(), Mouse->buttons());
+    } else if (Watched == windowHandle() && Event->type() == QEvent::Expose) {
+        // A window manager frames a window before mapping it, and Qt may see
+        // no move of its own then: exposed, the frame is known. Fitted after
+        // the exposure is handled, not in its midst.
+        QMetaObject::invokeMethod(
+            this, [this] { FrameFit(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(Watched, Event);
 }

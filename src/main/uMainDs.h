@@ -5,12 +5,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMargins>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -52,6 +54,11 @@ extern TMessageBoxProc MessageBoxProc;
 // The box MessageBoxProc shows: modal, warning icon, one OK, no title, and
 // above every other window, since it stops the monitoring until answered.
 std::unique_ptr<QMessageBox> MessageBoxMake(QWidget* Parent, const QString& Text);
+
+// The window manager's frame around a window (zero until it has framed it, and
+// without one); tests put a frame of their choosing here.
+using TFrameMarginsProc = std::function<QMargins(const QWidget* Window)>;
+extern TFrameMarginsProc FrameMarginsProc;
 
 class TfMainDs : public QWidget {
     Q_OBJECT
@@ -134,7 +141,9 @@ public:
     void pnl3MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers,
                      Qt::MouseButtons ButtonsHeld);
     static bool GetExeVersion(quint16& Major, quint16& Minor, quint16& Release, quint16& Build);
+    // "Dorsena.ini" beside the executable.
     QString IniFileName() const;
+    static constexpr int MinOuterWidth = 500;
 
     // Tiles
     void Il1Create();
@@ -185,6 +194,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -192,7 +202,14 @@ protected:
 private:
     void CreateControls();
     void LayoutBars();
+    void PlacementApply(const QMargins& Frame);
+    void FrameFit();
     bool Shown = false;
+    // Placement read from the settings file, still to be met once the frame is known.
+    bool PlacementPending = false;
+    QPoint PlaceWanted;
+    std::optional<int> OuterWidthWanted;
+    std::optional<int> OuterHeightWanted;
 };
 
 extern TfMainDs* fMainDs;

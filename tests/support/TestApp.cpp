@@ -14,6 +14,9 @@ void ResetMonitorState() {
 }
 
 TTestApp::TTestApp() {
+    HadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    SavedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", UserDir.path().toLocal8Bit());
     ResetMonitorState();
     ClockSetNow(StartTime);
     CreateTopLevelObjects();
@@ -24,9 +27,15 @@ TTestApp::TTestApp() {
 TTestApp::~TTestApp() {
     DestroyTopLevelObjects();
     ClockUseReal();
+    if (HadConfigHome)
+        qputenv("XDG_CONFIG_HOME", SavedConfigHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
-void TTestApp::Tick() { fMainDs->tmr1Timer(); }
+void TTestApp::Tick() {
+    fMainDs->tmr1Timer();
+}
 
 void TTestApp::TickAfter(qint64 Ms) {
     ClockAdvance(Ms);

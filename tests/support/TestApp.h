@@ -3,10 +3,13 @@
 #include "uClock.h"
 #include "uMonitorState.h"
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 // Fresh monitor state, a frozen clock and the five top-level objects, with the
-// real 10 ms timer stopped: a test moves time and ticks by hand.
+// real 10 ms timer stopped: a test moves time and ticks by hand. The settings
+// file goes to a folder of its own (IniDir); per-user settings to another
+// (UserConfigDir, as XDG_CONFIG_HOME), never to the real home.
 class TTestApp {
 public:
     TTestApp();
@@ -22,11 +25,15 @@ public:
     void RunFor(qint64 Ms, qint64 StepMs = 10);
 
     QString IniDir() const { return Dir.path(); }
+    QString UserConfigDir() const { return UserDir.path(); }
 
     static constexpr TDeadline StartTime = 1'000'000'000;
 
 private:
     QTemporaryDir Dir;
+    QTemporaryDir UserDir;
+    QByteArray SavedConfigHome;
+    bool HadConfigHome = false;
 };
 
 // Puts every variable of the monitor state back to its initial value.

@@ -1,0 +1,223 @@
+// Main window: show and close, which restore and save the settings file
+// "Dorsena.ini", and the window's placement.
+//
+// Where the file lives: beside the executable while that file can be written
+// (or, when there is none, created there). Otherwise, as in an installation
+// for every user, each user has a copy of their own under $XDG_CONFIG_HOME
+// (~/.config by default): read from there once it exists, else from beside the
+// executable, whose file then serves as the defaults, and written there.
+#include "uMainDs.h"
+
+#include "uDebug.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QWindow>
+
+TFrameMarginsProc FrameMarginsProc = [](const QWidget* Window) {
+    const QWindow* Handle = Window->windowHandle();
+    return Handle ? Handle->frameMargins() : QMargins();
+};
+
+namespace {
+
+// While the frame is unknown the title bar is taken as the window's top strip
+// of about a caption's height; once known, it is the frame above the client.
+constexpr int TitleBarGuess = 30;
+constexpr int DefaultTop = 100;
+constexpr int DefaultLeft = 100;
+
+// Reads an integer key; false, leaving Value alone, when it is missing or not an integer.
+bool IniReadInt(const QSettings& Ini, const QString& Key, int& Value) {
+    bool Ok = false;
+    const int V = Ini.value(Key).toString().trimmed().toInt(&Ok);
+    if (Ok)
+        Value = V;
+    return Ok;
+}
+
+int IniInt(const QSettings& Ini, const QString& Key, int Default) {
+    IniReadInt(Ini, Key, Default);
+    return Default;
+}
+
+// The INI reader turns an unquoted comma into a list; the address is one text.
+QString IniText(const QSettings& Ini, const QString& Key, const QString& Default) {
+    const QVariant V = Ini.value(Key, Default);
+    if (V.typeId() == QMetaType::QStringList)
+        return V.toStringList().join(u',');
+    return V.toString();
+}
+
+QString IniUserFileName() {
+    QString Home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(Home)) // unset, empty or relative: the default
+        Home = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(Home + QStringLiteral("/Dorsena/Dorsena.ini"));
+}
+
+// Tried for real rather than by permission bits, which root, ACLs and
+// read-only mounts all see differently: an existing file must open for
+// writing, a missing one must be creatable in its folder.
+bool IniWritable(const QString& FileName) {
+    if (QFileInfo::exists(FileName)) {
+        QFile F(FileName);
+        return F.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    }
+    QTemporaryFile Probe(FileName + QStringLiteral(".XXXXXX"));
+    return Probe.open();
+}
+
+QString IniReadFileName(const QString& Beside) {
+    if (IniWritable(Beside))
+        return Beside;
+    const QString User = IniUserFileName();
+    return QFileInfo(User).isFile() ? User : Beside;
+}
+
+// The per-user copy starts as a copy of the file beside the executable, so
+// the keys the program never writes ("Debug" and any other) carry over.
+void IniUserCopyCreate(const QString& Beside, const QString& User) {
+    if (!QDir().mkpath(QFileInfo(User).absolutePath()) || QFileInfo::exists(User))
+        return;
+    QFile In(Beside);
+    if (!QFileInfo(Beside).isFile() || !In.open(QIODevice::ReadOnly))
+        return;
+    QSaveFile Out(User);
+    if (Out.open(QIODevice::WriteOnly) && Out.write(In.readAll()) >= 0)
+        Out.commit();
+}
+
+QString IniWriteFileName(const QString& Beside) {
+    if (IniWritable(Beside))
+        return Beside;
+    const QString User = IniUserFileName();
+    IniUserCopyCreate(Beside, User);
+    return User;
+}
+
+// True when some screen shows part of the strip Height pixels high and Width
+// wide at (Left, Top). Wide integers: the stored values may be anything.
+bool StripOnScreen(qint64 Left, qint64 Top, qint64 Width, qint64 Height) {
+    const auto Screens = QGuiApplication::screens();
+    for (const QScreen* Screen : Screens) {
+        const QRect G = Screen->geometry();
+        if (Left < qint64(G.x()) + G.width() && G.x() < Left + Width &&
+            Top < qint64(G.y()) + G.height() && G.y() < Top + Height)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString TfMainDs::IniFileName() const {
+    return MonitorState.IniPath + QStringLiteral("Dorsena.ini");
+}
+
+void TfMainDs::FormShow() {
+    quint16 Major = 0, Minor = 0, Release = 0, Build = 0;
+    if (GetExeVersion(Major, Minor, Release, Build))
+        setWindowTitle(
+            QStringLiteral("Dorsena v.%1.%2.%3.%4").arg(Major).arg(Minor).arg(Release).arg(Build));
+
+    pnlIn->hide();
+    pnlOut->hide();
+
+    bool Debug = false;
+    {
+        QSettings Ini(IniReadFileName(IniFileName()), QSettings::IniFormat);
+        Ini.beginGroup(QStringLiteral("Glob"));
+        edtIpAdr->setText(IniText(Ini, QStringLiteral("IpAdr"), QStringLiteral("192.168.1.254")));
+        int Top = IniInt(Ini, QStringLiteral("Top"), DefaultTop);
+        int Left = IniInt(Ini, QStringLiteral("Left"), DefaultLeft);
+        int Width = 0, Height = 0;
+        OuterWidthWanted.reset();
+        OuterHeightWanted.reset();
+        if (IniReadInt(Ini, QStringLiteral("Width"), Width))
+            OuterWidthWanted = Width;
+        if (IniReadInt(Ini, QStringLiteral("Height"), Height))
+            OuterHeightWanted = Height;
+
+        const QMargins Frame = FrameMarginsProc(this);
+        const int OuterWidth =
+            qMax(OuterWidthWanted.value_or(width() + Frame.left() + Frame.right()), MinOuterWidth);
+        const int TitleHeight = Frame.top() > 0 ? Frame.top() : TitleBarGuess;
+        // A place from which no part of the title bar shows could never be
+        // dragged back, and would be saved again at every close.
+        if (!StripOnScreen(Left, Top, OuterWidth, TitleHeight)) {
+            Top = DefaultTop;
+            Left = DefaultLeft;
+        }
+        PlaceWanted = QPoint(Left, Top);
+        PlacementPending = true;
+        PlacementApply(Frame);
+
+        MonitorState.Tracking = IniInt(Ini, QStringLiteral("Track"), MonitorState.Tracking) != 0;
+        Debug = IniInt(Ini, QStringLiteral("Debug"), 0) != 0;
+    }
+
+    if (Debug) {
+        MonitorState.DebugOn = true;
+        fDebug->show();
+    }
+    if (MonitorState.Tracking)
+        TrackOnProc(Now() + 1000);
+    lblErr->clear();
+}
+
+// Top, Left, Width and Height are the outer bounds; the toolkit places and
+// sizes the client, so the frame is added to the place and taken off the size.
+// A window manager frames the window only after it is mapped: until then the
+// frame counts as nothing, and the placement is met again once the frame is
+// known (FrameFit). The client's place is then set from the frame's, since the
+// toolkit may not have seen the window manager move the client into its frame.
+void TfMainDs::PlacementApply(const QMargins& Frame) {
+    setMinimumWidth(qMax(0, MinOuterWidth - Frame.left() - Frame.right()));
+    if (!PlacementPending)
+        return;
+    const int Width = OuterWidthWanted ? *OuterWidthWanted - Frame.left() - Frame.right() : width();
+    const int Height =
+        OuterHeightWanted ? *OuterHeightWanted - Frame.top() - Frame.bottom() : height();
+    if (!Frame.isNull())
+        PlacementPending = false;
+    setGeometry(QRect(PlaceWanted + QPoint(Frame.left(), Frame.top()), QSize(Width, Height)));
+}
+
+void TfMainDs::FrameFit() {
+    const QMargins Frame = FrameMarginsProc(this);
+    if (!Frame.isNull())
+        PlacementApply(Frame);
+}
+
+void TfMainDs::FormClose() {
+    const QString Path = IniWriteFileName(IniFileName());
+    const QMargins Frame = FrameMarginsProc(this);
+    const QPoint Place = geometry().topLeft() - QPoint(Frame.left(), Frame.top());
+    const QSize Outer = size().grownBy(Frame);
+    QSettings Ini(Path, QSettings::IniFormat);
+    // In a folder the user may not write, neither the lock file nor the
+    // temporary file can be made beside the file: write the file in place.
+    Ini.setAtomicSyncRequired(false);
+    Ini.beginGroup(QStringLiteral("Glob"));
+    Ini.setValue(QStringLiteral("IpAdr"), edtIpAdr->text());
+    Ini.setValue(QStringLiteral("Top"), Place.y());
+    Ini.setValue(QStringLiteral("Left"), Place.x());
+    Ini.setValue(QStringLiteral("Width"), Outer.width());
+    Ini.setValue(QStringLiteral("Height"), Outer.height());
+    Ini.setValue(QStringLiteral("Track"), MonitorState.Tracking ? 1 : 0);
+    Ini.endGroup();
+    Ini.sync();
+    // A file that read badly is still written; only a failed write is reported,
+    // naming the file the settings were meant for.
+    if (Ini.status() == QSettings::AccessError)
+        MessageBoxProc(this, QStringLiteral("Unable to write to ") + Path);
+}
