@@ -26,7 +26,9 @@ TTestApp::~TTestApp() {
     ClockUseReal();
 }
 
-void TTestApp::Tick() { fMainDs->tmr1Timer(); }
+void TTestApp::Tick() {
+    fMainDs->tmr1Timer();
+}
 
 void TTestApp::TickAfter(qint64 Ms) {
     ClockAdvance(Ms);
