@@ -7,8 +7,9 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PKGS=(build-essential cmake ccache clang libclang-rt-14-dev qt6-base-dev libcurl4-openssl-dev
       libbenchmark-dev xvfb xdotool x11-utils python3)
-# The CI's format check, and the checks of the Debian package's metadata.
-PKGS+=(clang-format appstream desktop-file-utils)
+# The CI's format check; the Debian package (file for its dependencies) and
+# the checks of its metadata.
+PKGS+=(clang-format file appstream desktop-file-utils)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
