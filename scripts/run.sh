@@ -95,17 +95,22 @@ else
     --out-names "Light,Fan,Heater,Pump,Siren,Lock,Valve,Spare" \
     ${SIM_ARGS[@]+"${SIM_ARGS[@]}"} >"$SIM_LOG" 2>&1 &
   SIM_PID=$!
+  # The simulator prints its address only once all its ports listen. The
+  # background shell makes the log, so it may not exist yet: wait for both,
+  # at most 15 s.
   SIM_ADDR=""
-  for _ in $(seq 50); do
-    SIM_ADDR=$(sed -n "s/.*Dorsena's address: \([0-9.:]*\)).*/\1/p" "$SIM_LOG" | head -n1)
-    [ -n "$SIM_ADDR" ] && break
+  for _ in $(seq 150); do
+    if [ -f "$SIM_LOG" ]; then
+      SIM_ADDR=$(sed -n "s/.*Dorsena's address: \([0-9.:]*\)).*/\1/p" "$SIM_LOG")
+      [ -n "$SIM_ADDR" ] && break
+    fi
     kill -0 "$SIM_PID" 2>/dev/null || break
     sleep 0.1
   done
   if [ -z "$SIM_ADDR" ]; then
-    cat "$SIM_LOG" >&2
+    [ -f "$SIM_LOG" ] && cat "$SIM_LOG" >&2
     echo "run.sh: the simulator did not start" >&2
-    grep -q "cannot listen" "$SIM_LOG" &&
+    grep -qs "cannot listen" "$SIM_LOG" &&
       echo "run.sh: other ports: scripts/run.sh -- --http-port 8081 --orvane-port 10002" >&2
     exit 1
   fi

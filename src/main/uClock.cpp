@@ -28,8 +28,14 @@ TDeadline Now() {
     return Monotonic().elapsed() + 1000000;
 }
 
-void ClockSetNow(TDeadline Value) { FrozenNow.store(Value, std::memory_order_release); }
+void ClockSetNow(TDeadline Value) {
+    FrozenNow.store(Value, std::memory_order_release);
+}
 
-void ClockAdvance(qint64 Ms) { ClockSetNow(Now() + Ms); }
+void ClockAdvance(qint64 Ms) {
+    ClockSetNow(Now() + Ms);
+}
 
-void ClockUseReal() { FrozenNow.store(RealClock, std::memory_order_release); }
+void ClockUseReal() {
+    FrozenNow.store(RealClock, std::memory_order_release);
+}

@@ -20,4 +20,6 @@ void ClockAdvance(qint64 Ms);
 void ClockUseReal();
 
 // Due means strictly later than the deadline.
-inline bool IsDue(TDeadline Deadline, TDeadline TickTime) { return TickTime > Deadline; }
+inline bool IsDue(TDeadline Deadline, TDeadline TickTime) {
+    return TickTime > Deadline;
+}

@@ -14,7 +14,9 @@ void SetTileAreaColour(TfMainDs* W, QPalette::ColorRole Role) {
     W->scrlbx1Client->setBackgroundRole(Role);
 }
 
-int Tag(QObject* Sender) { return Sender ? Sender->property("Tag").toInt() : 0; }
+int Tag(QObject* Sender) {
+    return Sender ? Sender->property("Tag").toInt() : 0;
+}
 
 } // namespace
 
@@ -84,6 +86,10 @@ void OutputRequest(TfMainDs* W, QObject* Sender, bool On) {
 
 } // namespace
 
-void TfMainDs::btnOnClick(QObject* Sender) { OutputRequest(this, Sender, true); }
+void TfMainDs::btnOnClick(QObject* Sender) {
+    OutputRequest(this, Sender, true);
+}
 
-void TfMainDs::btnOffClick(QObject* Sender) { OutputRequest(this, Sender, false); }
+void TfMainDs::btnOffClick(QObject* Sender) {
+    OutputRequest(this, Sender, false);
+}

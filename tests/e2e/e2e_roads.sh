@@ -56,11 +56,14 @@ fail() {
   exit 1
 }
 
-# The simulator's record: "<ms> ms  <what>", one line per event.
-record() { sed -n 's/^ *\([0-9]*\) ms  //p' "$WORK/sim.log"; }
+# The simulator's log. The background shell makes the file, so it may not be
+# there yet when we first look: read it as empty until it is.
+sim_log() { if [ -f "$WORK/sim.log" ]; then cat "$WORK/sim.log"; fi; }
+# Its record: "<ms> ms  <what>", one line per event.
+record() { sim_log | sed -n 's/^ *\([0-9]*\) ms  //p'; }
 count() { record | grep -c -- "$1" || true; }
 # Milliseconds of every line matching $1.
-times() { grep -- "$1" "$WORK/sim.log" | sed 's/^ *\([0-9]*\) ms.*/\1/'; }
+times() { sim_log | grep -- "$1" | sed 's/^ *\([0-9]*\) ms.*/\1/' || true; }
 # Polls (every 50 ms, at most $2 s) until the record has $3 lines matching $1.
 wait_for() {
   local pattern=$1 secs=$2 n=${3:-1} i
@@ -92,14 +95,15 @@ run_road() {
     --out-names "Light,Fan,Heater,Pump,Siren,Lock,Valve,Spare" \
     ${extra[@]+"${extra[@]}"} >"$WORK/sim.log" 2>&1 &
   SIM_PID=$!
+  # The simulator prints its address only once all its ports listen (at most 15 s).
   local addr="" i
-  for ((i = 0; i < 100; i++)); do
-    addr=$(sed -n "s/.*Dorsena's address: \([0-9.:]*\)).*/\1/p" "$WORK/sim.log")
+  for ((i = 0; i < 300; i++)); do
+    addr=$(record | sed -n "s/.*Dorsena's address: \([0-9.:]*\)).*/\1/p")
     [ -n "$addr" ] && break
     kill -0 "$SIM_PID" 2>/dev/null || break
     sleep 0.05
   done
-  [ -n "$addr" ] || fail "the simulator did not start"
+  [ -n "$addr" ] || fail "the simulator did not start listening"
 
   # The settings file lives beside the executable: a copy in a folder of its own.
   cp "$BIN" "$WORK/app/dorsena"

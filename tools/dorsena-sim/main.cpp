@@ -203,7 +203,8 @@ int main(int argc, char* argv[]) {
               .arg(ModeName(Opt.Mode))
               .arg(Opt.Inputs)
               .arg(Opt.Outputs));
-    // One line per port, so scripts can read the ports taken for 0.
+    // One line per port, so scripts can read the ports taken for 0. Printed only
+    // after every port listens: scripts wait for these lines before connecting.
     Print(
         QStringLiteral("web http://%1:%2/ (Dorsena's address: %1:%2)").arg(Host).arg(Http.Port()));
     if (Opt.Mode == 0)
