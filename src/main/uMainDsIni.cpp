@@ -104,6 +104,16 @@ QString IniWriteFileName(const QString& Beside) {
     return User;
 }
 
+// All screens together. A window larger than that is no use to anyone, and its
+// backing store could take the machine's memory.
+QSize DesktopSize() {
+    QRect Desk;
+    const auto Screens = QGuiApplication::screens();
+    for (const QScreen* Screen : Screens)
+        Desk |= Screen->geometry();
+    return Desk.size();
+}
+
 // True when some screen shows part of the strip Height pixels high and Width
 // wide at (Left, Top). Wide integers: the stored values may be anything.
 bool StripOnScreen(qint64 Left, qint64 Top, qint64 Width, qint64 Height) {
@@ -146,6 +156,12 @@ void TfMainDs::FormShow() {
             OuterWidthWanted = Width;
         if (IniReadInt(Ini, QStringLiteral("Height"), Height))
             OuterHeightWanted = Height;
+        if (const QSize Desk = DesktopSize(); !Desk.isEmpty()) {
+            if (OuterWidthWanted)
+                OuterWidthWanted = qMin(*OuterWidthWanted, qMax(Desk.width(), MinOuterWidth));
+            if (OuterHeightWanted)
+                OuterHeightWanted = qMin(*OuterHeightWanted, Desk.height());
+        }
 
         const QMargins Frame = FrameMarginsProc(this);
         const int OuterWidth =

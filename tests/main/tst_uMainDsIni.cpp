@@ -122,6 +122,7 @@ private slots:
     void outerBoundsOnceFramed();
     void placement_data();
     void placement();
+    void sizeBeyondTheScreensIsCut();
     void settingsLocation_data();
     void settingsLocation();
     void userConfigHome_data();
@@ -431,6 +432,18 @@ void TstMainDsIni::placement() {
     fMainDs->close();
     QCOMPARE(IniValue(fMainDs->IniFileName(), "Glob/Left"), QString::number(place.x()));
     QCOMPARE(IniValue(fMainDs->IniFileName(), "Glob/Top"), QString::number(place.y()));
+}
+
+void TstMainDsIni::sizeBeyondTheScreensIsCut() {
+    TTestApp App;
+    WriteIni("[Glob]\nTop=10\nLeft=20\nWidth=100000000\nHeight=2147483647\n");
+    fMainDs->show();
+    QRect Desk;
+    for (const QScreen* Screen : QGuiApplication::screens())
+        Desk |= Screen->geometry();
+    // No bigger than all screens together; the place is kept.
+    QCOMPARE(fMainDs->frameGeometry().size(), Desk.size());
+    QCOMPARE(fMainDs->frameGeometry().topLeft(), QPoint(20, 10));
 }
 
 // Which file is read at show and which one is written at close. The file
