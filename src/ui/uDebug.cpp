@@ -5,12 +5,16 @@
 #include "uMonitorState.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -38,12 +42,59 @@ QString DebugTimeSeparator(const QLocale& Locale) {
 namespace {
 
 // Fixed line height: MaxLi is a whole number of lines of the list's height.
+// Every added line moves all lines shown, and laying their text out anew at
+// each paint would cost more than the rest of the program: each line is
+// painted once, as the style paints it, into a picture that is kept while the
+// line looks the same.
 class TLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
         return {QStyledItemDelegate::sizeHint(Option, Index).width(), TfDebug::ItemHeight};
     }
+
+    void paint(QPainter* P, const QStyleOptionViewItem& Option,
+               const QModelIndex& Index) const override {
+        // The focus frame's rounded corners blend with what lies under them:
+        // the one current line is painted straight.
+        if (Option.state & QStyle::State_HasFocus) {
+            QStyledItemDelegate::paint(P, Option, Index);
+            return;
+        }
+        const qreal Dpr = P->device() ? P->device()->devicePixelRatioF() : 1.0;
+        const QStyle::State Look =
+            Option.state & (QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Selected |
+                            QStyle::State_HasFocus | QStyle::State_MouseOver);
+        const QString Key = QStringLiteral("%1 %2 %3 %4 %5|")
+                                .arg(Option.rect.width())
+                                .arg(Option.rect.height())
+                                .arg(int(Look))
+                                .arg(Dpr)
+                                .arg(Option.palette.cacheKey()) +
+                            Index.data(Qt::DisplayRole).toString();
+        if (Pictures.size() > 512)
+            Pictures.clear();
+        auto It = Pictures.find(Key);
+        if (It == Pictures.end()) {
+            QPixmap Picture(Option.rect.size() * Dpr);
+            Picture.setDevicePixelRatio(Dpr);
+            // The list's own background under the line, as the view fills it.
+            Picture.fill(Option.palette.color(QPalette::Base));
+            QPainter Into(&Picture);
+            QStyleOptionViewItem At = Option;
+            At.rect.moveTopLeft(QPoint(0, 0));
+            QStyledItemDelegate::paint(&Into, At, Index);
+            Into.end();
+            It = Pictures.insert(Key, Picture);
+        }
+        P->drawPixmap(Option.rect.topLeft(), *It);
+    }
+
+private:
+    // Twice the lines a screen can show at most: the cache never grows past
+    // that, and every line in the list keeps its picture.
+    mutable QHash<QString, QPixmap> Pictures;
 };
 
 // What a line shows. No window is wide enough for more, and measuring and

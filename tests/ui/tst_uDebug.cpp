@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 #include <memory>
@@ -32,6 +33,7 @@ private slots:
     void closeAndReopen();
     void copySelected();
     void longLineShowsItsStartCopiesWhole();
+    void linesLookAsTheStyleDrawsThem();
     void openedBySettingsFile();
 
 private:
@@ -334,6 +336,32 @@ void TstDebug::longLineShowsItsStartCopiesWhole() {
     fDebug->lst1->item(1)->setSelected(true);
     fDebug->Copy1Click();
     QCOMPARE(QGuiApplication::clipboard()->text(), Whole + "\r\n" + Line(1) + "\r\n");
+}
+
+void TstDebug::linesLookAsTheStyleDrawsThem() {
+    Open();
+    fDebug->AddHexTxt("Txs", QByteArray::fromHex("2A61000531043109 0D"));
+    fDebug->AddTextW(QStringLiteral("URL"), QStringLiteral("http://10.0.0.1/fresh.xml"));
+    fDebug->Add(QString::fromUtf8("Výrobní číslo : 65534"));
+    fDebug->Add(QStringLiteral("InName:|Door|1|"));
+    fDebug->lst1->item(1)->setSelected(true);
+    fDebug->lst1->setCurrentRow(2, QItemSelectionModel::NoUpdate);
+    const QImage Ours = fDebug->lst1->viewport()->grab().toImage();
+
+    // The list's own painting of the same lines, at the same line height.
+    class TStyleDrawn : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem& O, const QModelIndex& I) const override {
+            return {QStyledItemDelegate::sizeHint(O, I).width(), TfDebug::ItemHeight};
+        }
+    };
+    QAbstractItemDelegate* Saved = fDebug->lst1->itemDelegate();
+    TStyleDrawn Plain;
+    fDebug->lst1->setItemDelegate(&Plain);
+    const QImage Theirs = fDebug->lst1->viewport()->grab().toImage();
+    fDebug->lst1->setItemDelegate(Saved);
+    QCOMPARE(Ours, Theirs);
 }
 
 void TstDebug::openedBySettingsFile() {
