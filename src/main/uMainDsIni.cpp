@@ -186,7 +186,7 @@ void TfMainDs::FormShow() {
         fDebug->show();
     }
     if (MonitorState.Tracking)
-        TrackOnProc(Now() + 1000);
+        TrackOnProc(Now() + ResumeMs);
     lblErr->clear();
 }
 

@@ -177,7 +177,7 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
         if (Handled) {
             SttInfoStr(SttInfo, QStringLiteral("Receive OK"));
             if (M.Tracking) {
-                M.TmIoCycle = Now() + 300;
+                M.TmIoCycle = Now() + IoCycleMs;
                 M.TmAckTout = NeverTime;
             }
         }

@@ -6,12 +6,6 @@
 
 #include <QTcpSocket>
 
-namespace {
-
-constexpr qint64 AckTout = 2000;
-
-} // namespace
-
 bool TfMainDs::OrvaneSendT(quint8 Adr, quint8 Sig, quint8 Inst, const QByteArray& Data,
                            qint32 Tout) {
     Q_UNUSED(Tout); // the answer deadline that counts is TmAckTout
@@ -37,7 +31,7 @@ namespace {
 bool SendArmed(TfMainDs* W, quint8 Sig, quint8 Inst, const QByteArray& Data) {
     if (!W->OrvaneSendT(OrvAdr, Sig, Inst, Data, OrvSendTout))
         return false;
-    MonitorState.TmAckTout = Now() + AckTout;
+    MonitorState.TmAckTout = Now() + AckToutMs;
     return true;
 }
 

@@ -186,7 +186,7 @@ void TfMainDs::SockCliDisconnect() {
     SttInfoStr(SttError, QStringLiteral("Disconnect"));
     Log(QStringLiteral("Disconnect"));
     if (MonitorState.Tracking)
-        MonitorState.TmSockClose = Now() + 1000;
+        MonitorState.TmSockClose = Now() + SockCloseMs;
 }
 
 void TfMainDs::SockCliError(int& ErrorCode) {
@@ -195,7 +195,7 @@ void TfMainDs::SockCliError(int& ErrorCode) {
     Log(Text);
     SttInfoStr(SttError, Text);
     if (MonitorState.Tracking)
-        MonitorState.TmSockClose = Now() + 1000;
+        MonitorState.TmSockClose = Now() + SockCloseMs;
 }
 
 void TfMainDs::SockCliRead() {

@@ -15,7 +15,7 @@ void TfMainDs::SttInfoStr(char T, const QString& S) {
             const int Frame = fError->frameGeometry().width() - fError->width();
             fError->resize(qMax(1, fError->lbl1->width() + 100 - Frame), fError->height());
             if (fError->isHidden())
-                MonitorState.TmErrShow = Now() + 5000;
+                MonitorState.TmErrShow = Now() + ErrShowMs;
             // Showing brings a hidden one to the front anyway.
             if (fError->isVisible())
                 fError->raise();

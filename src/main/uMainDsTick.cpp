@@ -76,7 +76,7 @@ void TfMainDs::TimerProc() {
             pnl4->setText(QStringLiteral("x"));
     } else if (Fire(M.TmBusyStep, TickTime)) {
         pnl4->setText(NextBusyCaption(pnl4->text()));
-        M.TmBusyStep = TickTime + 300;
+        M.TmBusyStep = TickTime + BusyStepMs;
     }
 
     // 2. Received bytes
@@ -97,7 +97,7 @@ void TfMainDs::TimerProc() {
     // 3. Settings request
     if (Fire(M.TmSetXmlStart, TickTime) && M.Tracking) {
         if (GetSettingsXmlStart())
-            M.TmSetXmlTout = TickTime + 5000;
+            M.TmSetXmlTout = TickTime + WebToutMs;
         else
             SttInfoStr(SttError, QStringLiteral("Get start err"));
     }
@@ -110,10 +110,10 @@ void TfMainDs::TimerProc() {
             if (M.DevMode == 0) {
                 if (!SockCliOrvOn()) {
                     SttInfoStr(SttError, QStringLiteral("Sock Open err"));
-                    M.TmSockClose = Now() + 1000;
+                    M.TmSockClose = Now() + SockCloseMs;
                 }
             } else if (M.DevMode == 3) {
-                M.TmFreshStart = Now() + 1000;
+                M.TmFreshStart = Now() + FreshStartMs;
             } else {
                 M.TmTrackOff = Now();
                 MessageBoxProc(
@@ -129,7 +129,7 @@ void TfMainDs::TimerProc() {
     // 6. First live-state read
     if (Fire(M.TmFreshStart, TickTime) && M.Tracking) {
         if (GetFreshXmlStart(2))
-            M.TmFreshTout = TickTime + 5000;
+            M.TmFreshTout = TickTime + WebToutMs;
         else
             SttInfoStr(SttError, QStringLiteral("Get start err"));
     }
@@ -141,7 +141,7 @@ void TfMainDs::TimerProc() {
             M.TmFreshStart = NeverTime;
             PnlInPosUpdate();
             PnlOutPosUpdate();
-            M.TmPollStart = Now() + 1000;
+            M.TmPollStart = Now() + PollNextMs;
         }
     }
 
@@ -151,10 +151,10 @@ void TfMainDs::TimerProc() {
 
     // 9. Periodic web request: output command or live state
     if (Fire(M.TmPollStart, TickTime) && M.Tracking) {
-        M.TmPollStart = Now() + 30000;
+        M.TmPollStart = Now() + PollRetryMs;
         const bool Started = M.WebOutCmd != QChar(0) ? GetSetXmlOutStart(3) : GetFreshXmlStart(3);
         if (Started)
-            M.TmPollTout = TickTime + 5000;
+            M.TmPollTout = TickTime + WebToutMs;
         else
             SttInfoStr(SttError, QStringLiteral("Get start err"));
     }
@@ -164,11 +164,11 @@ void TfMainDs::TimerProc() {
         M.TmPollTout = NeverTime;
         const bool Ok = M.WebOutCmd != QChar(0) ? GetSetXmlOutEnd() : GetFreshXmlEnd();
         if (M.HttpStatus != -1)
-            M.TmPollStart = Now() + 10000;
+            M.TmPollStart = Now() + PollAfterStatusMs;
         if (Ok) {
             PnlInPosUpdate();
             PnlOutPosUpdate();
-            M.TmPollStart = Now() + 1000;
+            M.TmPollStart = Now() + PollNextMs;
         }
     }
 
@@ -182,7 +182,7 @@ void TfMainDs::TimerProc() {
         const bool Sent = (Differ ? SendSetOutputs() : SendGetOutputs()) && SendGetInputs();
         if (!Sent) {
             SttInfoStr(SttError, QStringLiteral("Sock send err"));
-            M.TmSockClose = Now() + 1000;
+            M.TmSockClose = Now() + SockCloseMs;
         }
     }
 
@@ -201,14 +201,14 @@ void TfMainDs::TimerProc() {
     if (Fire(M.TmGetIo, TickTime) && M.Tracking) {
         if (!(SendGetInputs() && SendGetOutputs())) {
             SttInfoStr(SttError, QStringLiteral("Sock send err"));
-            M.TmSockClose = Now() + 1000;
+            M.TmSockClose = Now() + SockCloseMs;
         }
     }
 
     // 15. Answer time-out
     if (Fire(M.TmAckTout, TickTime) && M.Tracking) {
         SttInfoStr(SttError, QStringLiteral("Orv ack tout err"));
-        M.TmSockClose = Now() + 1000;
+        M.TmSockClose = Now() + SockCloseMs;
     }
 
     // 16. Close for a new start
@@ -216,13 +216,13 @@ void TfMainDs::TimerProc() {
         if (SockCliActive())
             SockCliOrvOff();
         if (M.Tracking)
-            M.TmSockOpen = Now() + 30000;
+            M.TmSockOpen = Now() + SockOpenMs;
     }
 
     // 17. Reopen
     if (Fire(M.TmSockOpen, TickTime) && M.Tracking) {
         if (!SockCliOrvOn())
-            M.TmSockOpen = Now() + 30000;
+            M.TmSockOpen = Now() + SockOpenMs;
     }
 
     // 18.

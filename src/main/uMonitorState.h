@@ -25,6 +25,20 @@ private:
     std::atomic<TDeadline> Value{NeverTime};
 };
 
+// How far ahead the deadlines are armed, in milliseconds.
+inline constexpr qint64 BusyStepMs = 300;          // the busy indicator turns
+inline constexpr qint64 ResumeMs = 1000;           // settings request of a resumed run
+inline constexpr qint64 WebToutMs = 5000;          // "Get timeout" after a web request starts
+inline constexpr qint64 FreshStartMs = 1000;       // first live-state read after the settings
+inline constexpr qint64 PollNextMs = 1000;         // next read after a good one
+inline constexpr qint64 PollAfterStatusMs = 10000; // after a failed one that had a status
+inline constexpr qint64 PollRetryMs = 30000;       // after a poll's start, should nothing come
+inline constexpr qint64 IoCycleMs = 300;           // next I/O cycle after an answer
+inline constexpr qint64 AckToutMs = 2000;          // an answer must have come by then
+inline constexpr qint64 SockCloseMs = 1000;        // closing after a failure
+inline constexpr qint64 SockOpenMs = 30000;        // reopening after the close
+inline constexpr qint64 ErrShowMs = 5000;          // the overlay after an error
+
 // Everything a monitoring run needs, program-wide. Nothing resets the whole set.
 struct TMonitorState {
     // Switches, device facts and counters

@@ -65,7 +65,7 @@ public:
         const qreal Dpr = P->device() ? P->device()->devicePixelRatioF() : 1.0;
         const QStyle::State Look =
             Option.state & (QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Selected |
-                            QStyle::State_HasFocus | QStyle::State_MouseOver);
+                            QStyle::State_MouseOver);
         const QString Key = QStringLiteral("%1 %2 %3 %4 %5|")
                                 .arg(Option.rect.width())
                                 .arg(Option.rect.height())
@@ -73,7 +73,10 @@ public:
                                 .arg(Dpr)
                                 .arg(Option.palette.cacheKey()) +
                             Index.data(Qt::DisplayRole).toString();
-        if (Pictures.size() > 512)
+        // Twice the lines the list shows: when more have been painted, those
+        // that went up and out are the most, and all go.
+        const qsizetype Shown = Option.widget ? Option.widget->height() / TfDebug::ItemHeight : 0;
+        if (Pictures.size() > qMax<qsizetype>(PicturesMin, 2 * Shown))
             Pictures.clear();
         auto It = Pictures.find(Key);
         if (It == Pictures.end()) {
@@ -92,8 +95,7 @@ public:
     }
 
 private:
-    // Twice the lines a screen can show at most: the cache never grows past
-    // that, and every line in the list keeps its picture.
+    static constexpr qsizetype PicturesMin = 64;
     mutable QHash<QString, QPixmap> Pictures;
 };
 
