@@ -2,16 +2,10 @@
 // with the debug log open, its trace. A damaged or hostile stream must cost at
 // most about what the same number of good answers costs.
 #include "BenchStreams.h"
-#include "uApp.h"
-#include "uClock.h"
+#include "BenchWindows.h"
 #include "uDebug.h"
-#include "uMainDs.h"
 
-#include <QApplication>
 #include <QListWidget>
-#include <QTimer>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -49,16 +43,8 @@ BENCHMARK(BM_RecvRandom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    CreateTopLevelObjects();
-    fMainDs->tmr1->stop();
-    ClockSetNow(1'000'000'000);
-    for (int N = 1; N <= 8; ++N)
-        fMainDs->PnlInItemAdd(N);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DestroyTopLevelObjects();
-    return 0;
+    return BenchWindowsMain(argc, argv, [] {
+        for (int N = 1; N <= 8; ++N)
+            fMainDs->PnlInItemAdd(N);
+    });
 }

@@ -1,17 +1,11 @@
 // A megabyte live-state document read with the debug log open: the reader,
 // its "Response : " line and the list's next paint. The window must keep
 // answering (a tick or a paint well under 50 ms).
-#include "uApp.h"
-#include "uClock.h"
+#include "BenchWindows.h"
 #include "uDebug.h"
-#include "uMainDs.h"
 #include "udmHttpCliThr.h"
 
-#include <QApplication>
 #include <QListWidget>
-#include <QTimer>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -75,18 +69,10 @@ BENCHMARK(BM_LogLineMiB)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    CreateTopLevelObjects();
-    fMainDs->tmr1->stop();
-    ClockSetNow(1'000'000'000);
-    fMainDs->show();
-    MonitorState.DebugOn = true;
-    fDebug->show();
-    QCoreApplication::processEvents();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DestroyTopLevelObjects();
-    return 0;
+    return BenchWindowsMain(argc, argv, [] {
+        fMainDs->show();
+        MonitorState.DebugOn = true;
+        fDebug->show();
+        QCoreApplication::processEvents();
+    });
 }

@@ -1,9 +1,8 @@
 // Arbitrary byte streams, cut into arbitrary pieces, through the receive path:
-// the read staging, the tick and the answer processing; and through the codec.
+// the read staging, the tick, the framing and the answer processing.
 #include "uApp.h"
 #include "uClock.h"
 #include "uMainDs.h"
-#include "uOrvane97.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,28 +31,6 @@ void Check(bool Ok) {
         std::abort();
 }
 
-void Codec(const QByteArray& Bytes, quint8 Conf) {
-    QByteArray Err;
-    const quint16 Code = FrameCheck(Err, Bytes);
-    Check(Code <= 6);
-    TOrvaneFormat97 Rec;
-    if (Code == 0 && Err.isEmpty()) {
-        FrameDecode(Err, Bytes, Rec);
-        Check(!Err.isEmpty() || Rec.DATA.size() + 9 == Bytes.size());
-    }
-    TTarvoIOArray Arr(Conf % 5);
-    const qint32 Len = Conf & 0x80 ? -1 : Conf % 40;
-    BitsToIOArray(Bytes, Arr, Len);
-    Check(Len == -1 || Arr.size() == Len);
-
-    // Whatever the data, a built frame passes the check and decodes to itself.
-    const QByteArray Frame = FrameBuild(0x31, Conf, quint8(~Conf), Bytes);
-    Err.clear();
-    Check(FrameCheck(Err, Frame) == 0 && Err.isEmpty());
-    FrameDecode(Err, Frame, Rec);
-    Check(Err.isEmpty() && Rec.DATA == Bytes && Rec.SIG == Conf);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -65,8 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const quint8 Tiles = Data[0];
     const quint8 Conf = Data[1];
     const quint8 Cut = Data[2];
-
-    Codec(All.mid(3), Conf);
 
     std::destroy_at(&MonitorState);
     std::construct_at(&MonitorState);

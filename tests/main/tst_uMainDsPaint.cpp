@@ -114,7 +114,6 @@ private:
 
     void ShowWindow();
     // Ticks at the frozen time, letting the socket events in, until Done holds.
-    bool Drive(const std::function<bool()>& Done, int MaxTicks = 200);
 };
 
 void TstMainDsPaint::init() {
@@ -131,16 +130,6 @@ void TstMainDsPaint::ShowWindow() {
     fMainDs->show();
     QVERIFY(QTest::qWaitForWindowExposed(fMainDs));
     Flush();
-}
-
-bool TstMainDsPaint::Drive(const std::function<bool()>& Done, int MaxTicks) {
-    for (int I = 0; I < MaxTicks; ++I) {
-        if (Done())
-            return true;
-        static_cast<void>(QTest::qWaitFor([] { return MonitorState.RxFlag; }, 50));
-        App->Tick();
-    }
-    return Done();
 }
 
 void TstMainDsPaint::repeatPaintsNothing_data() {
@@ -243,9 +232,9 @@ void TstMainDsPaint::tcpCyclesPaintOnlyTheIndicator() {
     QVERIFY(fMainDs->SockCliOrvOn());
     QVERIFY(Link.WaitConnected());
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return M.TmGetIo != NeverTime; }));
+    QVERIFY(App->TickUntil([&] { return M.TmGetIo != NeverTime; }));
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return !M.InStt.isEmpty() && !M.OutStt.isEmpty(); }));
+    QVERIFY(App->TickUntil([&] { return !M.InStt.isEmpty() && !M.OutStt.isEmpty(); }));
     QCOMPARE(fMainDs->PnlIn[0].lblStt->text(), QStringLiteral("1"));
 
     // One I/O cycle: 301 ms on, outputs and inputs asked, both answered.
@@ -256,7 +245,7 @@ void TstMainDsPaint::tcpCyclesPaintOnlyTheIndicator() {
         M.InStt.clear();
         Frames += 2;
         const bool Answered = Link.WaitFrames(Frames) &&
-                              Drive([&] { return !M.InStt.isEmpty(); }) &&
+                              App->TickUntil([&] { return !M.InStt.isEmpty(); }) &&
                               M.TmAckTout == NeverTime && M.TmIoCycle == Now() + 300;
         Flush();
         return Answered;

@@ -35,7 +35,6 @@ private:
     // The run after a good settings document in mode 0: tiles made, connection opened.
     void StartRun(int Inputs, int Outputs);
     // Ticks at the frozen time, letting the socket events in, until Done holds.
-    bool Drive(const std::function<bool()>& Done, int MaxTicks = 100);
     // Frames the module received, as "sig:data" in hex.
     QStringList Requests() const;
     QString Status() const { return fMainDs->lblSttInfo->text(); }
@@ -57,16 +56,6 @@ void TstTcpRoad::StartRun(int Inputs, int Outputs) {
     MonitorState.DevMode = 0;
     MakeTiles(Inputs, Outputs);
     QVERIFY(fMainDs->SockCliOrvOn());
-}
-
-bool TstTcpRoad::Drive(const std::function<bool()>& Done, int MaxTicks) {
-    for (int I = 0; I < MaxTicks; ++I) {
-        if (Done())
-            return true;
-        static_cast<void>(QTest::qWaitFor([] { return MonitorState.RxFlag; }, 50));
-        App->Tick();
-    }
-    return Done();
 }
 
 QStringList TstTcpRoad::Requests() const {
@@ -103,7 +92,7 @@ void TstTcpRoad::startReadsSettingsThenSpeaksOrvane() {
     QCOMPARE(M.TmGetNames, Now());
 
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return M.TmGetIo != NeverTime; }, 200));
+    QVERIFY(App->TickUntil([&] { return M.TmGetIo != NeverTime; }, 200));
     QStringList Names;
     for (int I = 1; I <= 8; ++I)
         Names.append(QStringLiteral("7:%1").arg(I, 2, 10, QChar(u'0')));
@@ -113,7 +102,7 @@ void TstTcpRoad::startReadsSettingsThenSpeaksOrvane() {
     QCOMPARE(fMainDs->PnlOut[7].lblName->text(), QStringLiteral("Out 8"));
 
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return !M.OutStt.isEmpty(); }));
+    QVERIFY(App->TickUntil([&] { return !M.OutStt.isEmpty(); }));
     QCOMPARE(Bits(M.OutSet), QStringLiteral("00000001"));
     QCOMPARE(M.TmIoCycle, Now() + 300);
     fMainDs->btnTrackSwClick();
@@ -132,7 +121,7 @@ void TstTcpRoad::namesThenCycle() {
 
     // Names: inputs 1 to 3, then outputs 1 and 2, each asked after the last answer.
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return M.TmGetIo != NeverTime; }));
+    QVERIFY(App->TickUntil([&] { return M.TmGetIo != NeverTime; }));
     QCOMPARE(Requests(), QStringList({"7:01", "7:02", "7:03", "8:01", "8:02"}));
     QCOMPARE(fMainDs->PnlIn[2].lblName->text(), QStringLiteral("In 3"));
     QCOMPARE(fMainDs->PnlOut[1].lblName->text(), QString::fromUtf8("Brána"));
@@ -140,7 +129,7 @@ void TstTcpRoad::namesThenCycle() {
     // Then the inputs and the outputs; the cycle 300 ms after the last answer.
     Link->Module.ClearReceived();
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return !M.OutStt.isEmpty(); }));
+    QVERIFY(App->TickUntil([&] { return !M.OutStt.isEmpty(); }));
     QCOMPARE(Requests(), QStringList({"4:", "5:"}));
     QCOMPARE(Bits(M.InStt), QStringLiteral("101"));
     QCOMPARE(Bits(M.OutSet), QStringLiteral("00"));
@@ -160,7 +149,7 @@ void TstTcpRoad::namesThenCycle() {
         App->TickAfter(1);
         if (M.TmAckTout != Now() + 2000)
             return false;
-        return Drive([&] { return Bits(M.InStt) == Want; });
+        return App->TickUntil([&] { return Bits(M.InStt) == Want; });
     };
     QVERIFY(Pass());
     QCOMPARE(Requests(), QStringList({"5:", "4:"}));
@@ -217,10 +206,11 @@ void TstTcpRoad::namesThenCycle() {
     // The new connection reads the names again and the cycle resumes.
     Link->Module.ClearReceived();
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return M.TmGetIo != NeverTime; }));
+    QVERIFY(App->TickUntil([&] { return M.TmGetIo != NeverTime; }));
     QCOMPARE(Requests().size(), 5);
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return Link->Module.Received().size() == 7 && M.TmAckTout == NeverTime; }));
+    QVERIFY(App->TickUntil(
+        [&] { return Link->Module.Received().size() == 7 && M.TmAckTout == NeverTime; }));
     QCOMPARE(M.TmIoCycle, Now() + 300);
     QVERIFY(Pass());
 
@@ -275,7 +265,7 @@ void TstTcpRoad::halfFrameOfADroppedConnection() {
     QVERIFY(Link->WaitConnected());
     // Half an answer whose length field waits for 65 KB, then the line drops.
     Link->Module.SendRaw(QByteArray::fromHex("2A61FFFF310400"));
-    QVERIFY(Drive([&] { return !M.RxBuf.isEmpty(); }));
+    QVERIFY(App->TickUntil([&] { return !M.RxBuf.isEmpty(); }));
     Link->Module.CloseClients();
     QTRY_VERIFY_WITH_TIMEOUT(!fMainDs->SockCliActive(), 5000);
     App->TickAfter(1001);
@@ -289,7 +279,7 @@ void TstTcpRoad::halfFrameOfADroppedConnection() {
     Link->Module.InjectBeforeNextAnswer("garbage\r\n*");
     Link->Module.ClearReceived();
     App->TickAfter(1);
-    QVERIFY(Drive([&] { return M.TmGetIo != NeverTime; }));
+    QVERIFY(App->TickUntil([&] { return M.TmGetIo != NeverTime; }));
     QCOMPARE(Requests(), QStringList({"7:01", "7:02"}));
     QCOMPARE(fMainDs->PnlIn[0].lblName->text(), QStringLiteral("In 1"));
     QCOMPARE(fMainDs->PnlIn[1].lblName->text(), QStringLiteral("In 2"));

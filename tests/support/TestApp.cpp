@@ -4,6 +4,7 @@
 #include "uMainDs.h"
 
 #include <QDir>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -40,6 +41,16 @@ void TTestApp::Tick() {
 void TTestApp::TickAfter(qint64 Ms) {
     ClockAdvance(Ms);
     Tick();
+}
+
+bool TTestApp::TickUntil(const std::function<bool()>& Done, int MaxTicks) {
+    for (int I = 0; I < MaxTicks; ++I) {
+        if (Done())
+            return true;
+        static_cast<void>(QTest::qWaitFor([] { return MonitorState.RxFlag; }, 50));
+        Tick();
+    }
+    return Done();
 }
 
 void TTestApp::RunFor(qint64 Ms, qint64 StepMs) {

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // Fresh monitor state, a frozen clock and the five top-level objects, with the
 // real 10 ms timer stopped: a test moves time and ticks by hand. The settings
 // file goes to a folder of its own (IniDir); per-user settings to another
@@ -23,6 +25,10 @@ public:
     void TickAfter(qint64 Ms);
     // Ticks every StepMs until Ms have passed.
     void RunFor(qint64 Ms, qint64 StepMs = 10);
+    // With the clock standing still, ticks each time received bytes wait
+    // (or after at most 50 ms of real time) until Done holds, at most MaxTicks
+    // times; whether it holds.
+    bool TickUntil(const std::function<bool()>& Done, int MaxTicks = 200);
 
     QString IniDir() const { return Dir.path(); }
     QString UserConfigDir() const { return UserDir.path(); }

@@ -1,0 +1,28 @@
+#pragma once
+
+// The program's windows for a benchmark: offscreen, with the 10 ms timer
+// stopped and the clock frozen, so that only what is measured runs.
+#include "uApp.h"
+#include "uClock.h"
+#include "uMainDs.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+inline int BenchWindowsMain(int argc, char** argv, const std::function<void()>& Prepare) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    CreateTopLevelObjects();
+    fMainDs->tmr1->stop();
+    ClockSetNow(1'000'000'000);
+    Prepare();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DestroyTopLevelObjects();
+    return 0;
+}
