@@ -2,7 +2,9 @@
 # Both roads end to end with the real programs on a virtual X display: dorsena
 # resumes monitoring a dorsena-sim module, and the simulator's record shows what
 # the program asked for; a click on output 1's On button must switch the module's
-# output, and closing the window must save "Track=1".
+# output, and closing the window must save "Track=1". Last, a module that floods
+# the connection with frame starts while the debug log is open: the window must
+# still close at once and save its settings.
 #   e2e_roads.sh DORSENA DORSENA_SIM [--screenshots DIR]
 # Exit 77 when the tools it needs are missing (ctest counts that as skipped).
 set -euo pipefail
@@ -81,15 +83,24 @@ gaps() {
     awk '{ g[NR] = $1 } END { if (NR == 0) print "0 0"; else print g[1], g[int((NR + 1) / 2)] }'
 }
 
+# run_road tcp|web|flood. A flood is a module in TCP-server mode that, once
+# connected, sends nothing but "*a" without end; Dorsena watches it with the
+# debug log open and must still answer its window's close.
 run_road() {
-  local mode=$1
-  ROAD=$([ "$mode" = 0 ] && echo TCP || echo WEB)
+  local kind=$1 mode=0 debug=0
+  ROAD=$(echo "$kind" | tr a-z A-Z)
   rm -rf "$WORK/app" "$WORK/sim.log"
   mkdir -p "$WORK/app"
 
-  # For pictures, inputs that change by themselves.
   local extra=()
-  [ -z "$SHOTS" ] || extra=(--toggle-ms 230)
+  if [ "$kind" = web ]; then
+    mode=3
+  elif [ "$kind" = flood ]; then
+    extra=(--orv-flood)
+    debug=1
+  fi
+  # For pictures, inputs that change by themselves.
+  [ -z "$SHOTS" ] || [ "$kind" = flood ] || extra=(--toggle-ms 230)
   "$SIM" --mode "$mode" --http-port 0 --orvane-port 0 --inputs 8 --outputs 8 \
     --in-names "Door,Window,Motion,Smoke,Water,Button,Key,Power" \
     --out-names "Light,Fan,Heater,Pump,Siren,Lock,Valve,Spare" \
@@ -107,7 +118,7 @@ run_road() {
 
   # The settings file lives beside the executable: a copy in a folder of its own.
   cp "$BIN" "$WORK/app/dorsena"
-  printf '[Glob]\nIpAdr=%s\nTrack=1\n' "$addr" >"$WORK/app/Dorsena.ini"
+  printf '[Glob]\nIpAdr=%s\nTrack=1\nDebug=%s\n' "$addr" "$debug" >"$WORK/app/Dorsena.ini"
   (cd "$WORK/app" && QT_QPA_PLATFORM=xcb exec ./dorsena >"$WORK/app/dorsena.log" 2>&1) &
   APP_PID=$!
 
@@ -126,7 +137,11 @@ run_road() {
     fail "the first request is not the settings document"
 
   local min mid
-  if [ "$mode" = 0 ]; then
+  if [ "$kind" = flood ]; then
+    wait_for 'ORV connected' 10
+    # A second and a half of it, frame starts logged as they come.
+    sleep 1.5
+  elif [ "$mode" = 0 ]; then
     wait_for 'name of output 8' 10
     local names
     names=$(record | sed -n 's/^ORV sig \([78]\) name of \(input\|output\) \([0-9]*\):.*/\1\3/p' |
@@ -147,36 +162,41 @@ run_road() {
     [ "$(count 'ORV')" -eq 0 ] || fail "Orvane traffic in WEB mode"
   fi
 
-  # Output 1's On button. Tiles of 8 inputs in rows of 4 at 904 px: the outputs
-  # start at 156 in the tile area, which begins 38 px below the window's top;
-  # the button stands at (92, 22) in its tile, 41 x 22.
-  local per_row=$(((904 - 4 - 193) / 197 + 1)) rows out_top
-  rows=$(((8 + per_row - 1) / per_row))
-  out_top=$((28 + rows * 52 - 4 + 28))
-  xdotool mousemove --window "$win" $((4 + 92 + 20)) $((38 + out_top + 22 + 11)) click 1
-  if [ "$mode" = 0 ]; then
-    wait_for 'set outputs 1=on 2=off' 5
-  else
-    wait_for 'HTTP GET /set.xml?type=s&id=1$' 5
-  fi
-  wait_for '^outputs 10000000$' 5
-  [ "$(count 'HTTP GET /set.xml')" -eq "$([ "$mode" = 0 ] && echo 0 || echo 1)" ] ||
-    fail "set.xml requests: $(count 'HTTP GET /set.xml')"
-
-  if [ -n "$SHOTS" ]; then
-    # One more answer after the switch, so the tile shows it.
+  if [ "$kind" != flood ]; then
+    # Output 1's On button. Tiles of 8 inputs in rows of 4 at 904 px: the outputs
+    # start at 156 in the tile area, which begins 38 px below the window's top;
+    # the button stands at (92, 22) in its tile, 41 x 22.
+    local per_row=$(((904 - 4 - 193) / 197 + 1)) rows out_top
+    rows=$(((8 + per_row - 1) / per_row))
+    out_top=$((28 + rows * 52 - 4 + 28))
+    xdotool mousemove --window "$win" $((4 + 92 + 20)) $((38 + out_top + 22 + 11)) click 1
     if [ "$mode" = 0 ]; then
-      wait_for 'read inputs' 5 "$(($(count 'read inputs') + 2))"
+      wait_for 'set outputs 1=on 2=off' 5
     else
-      wait_for 'HTTP GET /fresh.xml' 5 "$(($(count 'HTTP GET /fresh.xml') + 1))"
+      wait_for 'HTTP GET /set.xml?type=s&id=1$' 5
     fi
-    mkdir -p "$SHOTS"
-    import -window "$win" "$SHOTS/road-$(echo "$ROAD" | tr A-Z a-z).png" ||
-      fail "no screenshot"
+    wait_for '^outputs 10000000$' 5
+    [ "$(count 'HTTP GET /set.xml')" -eq "$([ "$mode" = 0 ] && echo 0 || echo 1)" ] ||
+      fail "set.xml requests: $(count 'HTTP GET /set.xml')"
+
+    if [ -n "$SHOTS" ]; then
+      # One more answer after the switch, so the tile shows it.
+      if [ "$mode" = 0 ]; then
+        wait_for 'read inputs' 5 "$(($(count 'read inputs') + 2))"
+      else
+        wait_for 'HTTP GET /fresh.xml' 5 "$(($(count 'HTTP GET /fresh.xml') + 1))"
+      fi
+      mkdir -p "$SHOTS"
+      import -window "$win" "$SHOTS/road-$(echo "$ROAD" | tr A-Z a-z).png" ||
+        fail "no screenshot"
+    fi
   fi
 
   python3 "$HERE/x11_close.py" "$win" || fail "could not send the close request"
-  for ((i = 0; i < 200; i++)); do
+  # A window that answers closes at once; under the flood, 3 s is already a stall.
+  local polls=200
+  [ "$kind" = flood ] && polls=60
+  for ((i = 0; i < polls; i++)); do
     kill -0 "$APP_PID" 2>/dev/null || break
     sleep 0.05
   done
@@ -192,5 +212,6 @@ run_road() {
   echo "PASS $ROAD"
 }
 
-run_road 0
-run_road 3
+run_road tcp
+run_road web
+run_road flood

@@ -81,7 +81,7 @@ void TstSimOptions::accepted() {
     QVERIFY2(ParseSimOptions(
                  Args(QStringLiteral("--mode 3 --address 127.0.0.2 --http-port 0 --orvane-port 0 "
                                      "--inputs 0 --outputs 256 --toggle-ms 10 --http-status 404 "
-                                     "--orv-silent-after 5 --quiet")),
+                                     "--orv-silent-after 5 --orv-flood --quiet")),
                  O, Error),
              qPrintable(Error));
     QCOMPARE(O.Mode, 3);
@@ -93,6 +93,7 @@ void TstSimOptions::accepted() {
     QCOMPARE(O.ToggleMs, 10);
     QCOMPARE(O.HttpStatus, 404);
     QCOMPARE(O.OrvSilentAfterS, 5);
+    QVERIFY(O.OrvFlood);
     QVERIFY(O.Quiet);
     QVERIFY(!O.Help);
 

@@ -162,7 +162,7 @@ int main(int argc, char* argv[]) {
     Orvane.SetAnswering(!Opt.OrvSilent);
     Orvane.SetPieceSize(Opt.OrvPieceBytes);
 
-    QTimer ToggleTimer, DropTimer, GarbageTimer;
+    QTimer ToggleTimer, DropTimer, GarbageTimer, FloodTimer;
     if (Opt.ToggleMs > 0 && Opt.Inputs > 0) {
         // A walking bit, so every input changes now and then.
         QObject::connect(&ToggleTimer, &QTimer::timeout, [&State, Verbose, Step = 0]() mutable {
@@ -194,6 +194,20 @@ int main(int argc, char* argv[]) {
             Orvane.InjectBeforeNextAnswer(QByteArray::fromHex("00FF0D2A6100073104"));
         });
         GarbageTimer.start(Opt.OrvGarbageEveryS * 1000);
+    }
+
+    if (Opt.Mode == 0 && Opt.OrvFlood) {
+        // As fast as the other side takes it, never more than a few chunks ahead.
+        Orvane.SetAnswering(false);
+        QByteArray Chunk;
+        for (int I = 0; I < 32768; ++I)
+            Chunk.append("*a");
+        QObject::connect(&FloodTimer, &QTimer::timeout, [&Orvane, Chunk] {
+            if (Orvane.ClientCount() > 0 && Orvane.BytesToWrite() < 4 * Chunk.size())
+                Orvane.SendRaw(Chunk);
+        });
+        FloodTimer.start(1);
+        Print(QStringLiteral("fault: a flood of \"*a\" to every Orvane client"));
     }
 
     const QString Host = Opt.Address.toString();

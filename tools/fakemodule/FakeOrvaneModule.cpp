@@ -122,6 +122,13 @@ void TFakeOrvaneModule::SendRaw(const QByteArray& Bytes) {
     }
 }
 
+qint64 TFakeOrvaneModule::BytesToWrite() const {
+    qint64 Most = 0;
+    for (const QTcpSocket* C : Clients)
+        Most = qMax(Most, C->bytesToWrite());
+    return Most;
+}
+
 QList<QByteArray> TFakeOrvaneModule::ReceivedWithSig(quint8 Sig) const {
     QList<QByteArray> Out;
     for (const QByteArray& F : Frames)

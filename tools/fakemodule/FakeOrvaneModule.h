@@ -51,6 +51,8 @@ public:
     void SetRefuse(quint8 Sig, quint8 Ack);
     // Writes raw bytes to every client at once.
     void SendRaw(const QByteArray& Bytes);
+    // Bytes written but not yet taken by the system, the most of any client.
+    qint64 BytesToWrite() const;
 
     // Every frame received, in order, as it came on the wire.
     const QList<QByteArray>& Received() const { return Frames; }

@@ -63,6 +63,9 @@ struct TOpt {
                                     QStringLiteral("Fault: every this many seconds, send stray\n"
                                                    "bytes and a broken frame before an answer."),
                                     QStringLiteral("s"), QStringLiteral("0")};
+    QCommandLineOption Flood{QStringLiteral("orv-flood"),
+                             QStringLiteral("Fault: once connected, send \"*a\" over and over,\n"
+                                            "without end, and answer nothing.")};
     QCommandLineOption Pieces{QStringLiteral("orv-pieces"),
                               QStringLiteral("Send Orvane answers in pieces of this many bytes\n"
                                              "(0: whole)."),
@@ -107,10 +110,10 @@ void Describe(QCommandLineParser& P, const TOpt& O) {
         "Stop it with Ctrl-C."));
     P.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     P.addHelpOption();
-    P.addOptions({O.Mode,        O.Address,   O.HttpPort,     O.OrvPort,  O.Inputs,    O.Outputs,
-                  O.Name,        O.Serial,    O.InNames,      O.OutNames, O.Toggle,    O.Silent,
-                  O.SilentAfter, O.DropEvery, O.GarbageEvery, O.Pieces,   O.HttpDelay, O.HttpStatus,
-                  O.HttpHang,    O.HttpDrop,  O.Answers,      O.Quiet});
+    P.addOptions({O.Mode,        O.Address,   O.HttpPort,     O.OrvPort,  O.Inputs, O.Outputs,
+                  O.Name,        O.Serial,    O.InNames,      O.OutNames, O.Toggle, O.Silent,
+                  O.SilentAfter, O.DropEvery, O.GarbageEvery, O.Flood,    O.Pieces, O.HttpDelay,
+                  O.HttpStatus,  O.HttpHang,  O.HttpDrop,     O.Answers,  O.Quiet});
 }
 
 // Names from a comma list, filled up with Prefix + number.
@@ -210,6 +213,7 @@ bool ParseSimOptions(const QStringList& Args, TSimOptions& Options, QString& Err
                    QStringLiteral("out-names"), R.OutNames, Error))
         return false;
     R.OrvSilent = P.isSet(O.Silent);
+    R.OrvFlood = P.isSet(O.Flood);
     R.HttpHang = P.isSet(O.HttpHang);
     R.HttpDrop = P.isSet(O.HttpDrop);
     if (R.HttpHang && R.HttpDrop) {

@@ -21,6 +21,7 @@ struct TSimOptions {
     int OrvSilentAfterS = 0;
     int OrvDropEveryS = 0;
     int OrvGarbageEveryS = 0;
+    bool OrvFlood = false;
     int OrvPieceBytes = 0;
     int HttpDelayMs = 0;
     int HttpStatus = 200;
