@@ -43,9 +43,9 @@ namespace {
 
 // Fixed line height: MaxLi is a whole number of lines of the list's height.
 // Every added line moves all lines shown, and laying their text out anew at
-// each paint would cost more than the rest of the program: each line is
-// painted once, as the style paints it, into a picture that is kept while the
-// line looks the same.
+// each paint would cost more than the rest of the program: a plain line is
+// painted once, as the style paints it, into a picture of its text that is
+// kept while the line looks the same.
 class TLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -56,23 +56,23 @@ public:
 
     void paint(QPainter* P, const QStyleOptionViewItem& Option,
                const QModelIndex& Index) const override {
-        // The focus frame's rounded corners blend with what lies under them:
-        // the one current line is painted straight.
-        if (Option.state & QStyle::State_HasFocus) {
+        // Selected, current or hovered lines, a few at most, have a background
+        // across the list: they are painted straight.
+        if (Option.state &
+            (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver)) {
             QStyledItemDelegate::paint(P, Option, Index);
             return;
         }
         const qreal Dpr = P->device() ? P->device()->devicePixelRatioF() : 1.0;
-        const QStyle::State Look =
-            Option.state & (QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Selected |
-                            QStyle::State_MouseOver);
+        const QStyle::State Look = Option.state & (QStyle::State_Enabled | QStyle::State_Active);
+        const QString Text = Index.data(Qt::DisplayRole).toString();
         const QString Key = QStringLiteral("%1 %2 %3 %4 %5|")
                                 .arg(Option.rect.width())
                                 .arg(Option.rect.height())
                                 .arg(int(Look))
                                 .arg(Dpr)
                                 .arg(Option.palette.cacheKey()) +
-                            Index.data(Qt::DisplayRole).toString();
+                            Text;
         // Twice the lines the list shows: when more have been painted, those
         // that went up and out are the most, and all go.
         const qsizetype Shown = Option.widget ? Option.widget->height() / TfDebug::ItemHeight : 0;
@@ -80,13 +80,18 @@ public:
             Pictures.clear();
         auto It = Pictures.find(Key);
         if (It == Pictures.end()) {
-            QPixmap Picture(Option.rect.size() * Dpr);
+            // As wide as the text with room to spare, the rest of the line
+            // being the list's background anyway.
+            const int Width = qMin(Option.rect.width(),
+                                   QFontMetrics(Option.font).horizontalAdvance(Text) + TextRoom);
+            QPixmap Picture(QSize(Width, Option.rect.height()) * Dpr);
             Picture.setDevicePixelRatio(Dpr);
             // The list's own background under the line, as the view fills it.
             Picture.fill(Option.palette.color(QPalette::Base));
             QPainter Into(&Picture);
             QStyleOptionViewItem At = Option;
             At.rect.moveTopLeft(QPoint(0, 0));
+            Into.setClipRect(QRect(0, 0, Width, Option.rect.height()));
             QStyledItemDelegate::paint(&Into, At, Index);
             Into.end();
             It = Pictures.insert(Key, Picture);
@@ -94,8 +99,13 @@ public:
         P->drawPixmap(Option.rect.topLeft(), *It);
     }
 
+    // The list was emptied: no line is left to show.
+    void Forget() { Pictures.clear(); }
+
 private:
     static constexpr qsizetype PicturesMin = 64;
+    // The style's margins before and after a line's text, and then some.
+    static constexpr int TextRoom = 16;
     mutable QHash<QString, QPixmap> Pictures;
 };
 
@@ -289,6 +299,8 @@ void TfDebug::FormResize() {
 
 void TfDebug::FormClose() {
     lst1->clear();
+    if (auto* Lines = dynamic_cast<TLineDelegate*>(lst1->itemDelegate()))
+        Lines->Forget();
     MonitorState.DebugOn = false;
 }
 

@@ -344,6 +344,7 @@ void TstDebug::linesLookAsTheStyleDrawsThem() {
     fDebug->AddTextW(QStringLiteral("URL"), QStringLiteral("http://10.0.0.1/fresh.xml"));
     fDebug->Add(QString::fromUtf8("Výrobní číslo : 65534"));
     fDebug->Add(QStringLiteral("InName:|Door|1|"));
+    fDebug->Add(QString(200, u'W'));
     fDebug->lst1->item(1)->setSelected(true);
     fDebug->lst1->setCurrentRow(2, QItemSelectionModel::NoUpdate);
     const QImage Ours = fDebug->lst1->viewport()->grab().toImage();
