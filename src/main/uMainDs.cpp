@@ -43,10 +43,6 @@ constexpr int DesignHeight = 423;
 constexpr int TopBarHeight = 38;
 constexpr int BottomBarHeight = 31;
 
-QFont WindowFont(int PixelSize, bool Bold = false) {
-    return UiFont(PixelSize, Bold);
-}
-
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int X, int Y, const QFont& Font) {
     auto* L = new QLabel(Text, Parent);
     L->setFont(Font);
@@ -79,16 +75,16 @@ TfMainDs::~TfMainDs() {
 
 void TfMainDs::CreateControls() {
     setWindowTitle(QStringLiteral("Dorsena"));
-    setFont(WindowFont(12));
+    setFont(UiFont(12));
     setMinimumWidth(MinOuterWidth); // no frame yet: the client is the outer bounds
     setAutoFillBackground(true);
 
     pnl1 = new QFrame(this);
-    lbl3 = MakeLabel(pnl1, QStringLiteral("Name :"), 8, 12, WindowFont(12));
-    lbl4 = MakeLabel(pnl1, QStringLiteral("---"), 52, 9, WindowFont(16, true));
+    lbl3 = MakeLabel(pnl1, QStringLiteral("Name :"), 8, 12, UiFont(12));
+    lbl4 = MakeLabel(pnl1, QStringLiteral("---"), 52, 9, UiFont(16, true));
     lbl4->resize(184, lbl4->height());
-    lblInfo = MakeLabel(pnl1, QStringLiteral("---"), 240, 12, WindowFont(12));
-    lbl6 = MakeLabel(pnl1, QStringLiteral("IP address [:port]"), 617, 12, WindowFont(12));
+    lblInfo = MakeLabel(pnl1, QStringLiteral("---"), 240, 12, UiFont(12));
+    lbl6 = MakeLabel(pnl1, QStringLiteral("IP address [:port]"), 617, 12, UiFont(12));
     edtIpAdr = new QLineEdit(pnl1);
     edtIpAdr->setGeometry(713, 8, 104, 23);
     edtIpAdr->installEventFilter(this);
@@ -98,17 +94,17 @@ void TfMainDs::CreateControls() {
 
     pnl2 = new QFrame(this);
     pnl4 = new QLabel(QStringLiteral("x"), pnl2);
-    pnl4->setFont(WindowFont(12, true));
+    pnl4->setFont(UiFont(12, true));
     pnl4->setAlignment(Qt::AlignCenter);
-    lbl9 = MakeLabel(pnl2, QStringLiteral("Mode :"), 30, 8, WindowFont(12));
-    lbl5 = MakeLabel(pnl2, QStringLiteral("---"), 73, 8, WindowFont(12));
+    lbl9 = MakeLabel(pnl2, QStringLiteral("Mode :"), 30, 8, UiFont(12));
+    lbl5 = MakeLabel(pnl2, QStringLiteral("---"), 73, 8, UiFont(12));
     lbl5->resize(90, lbl5->height());
-    lblSttInfo = MakeLabel(pnl2, QStringLiteral("---"), 168, 8, WindowFont(12));
+    lblSttInfo = MakeLabel(pnl2, QStringLiteral("---"), 168, 8, UiFont(12));
     pnl3 = new QFrame(pnl2);
     pnl3->installEventFilter(this);
 
     scrlbx1 = new QScrollArea(this);
-    scrlbx1->setFont(WindowFont(12));
+    scrlbx1->setFont(UiFont(12));
     scrlbx1->setFrameShape(QFrame::NoFrame);
     scrlbx1->setBackgroundRole(QPalette::Dark);
     scrlbx1Client = new QWidget;
@@ -116,25 +112,25 @@ void TfMainDs::CreateControls() {
     scrlbx1->setWidget(scrlbx1Client);
     scrlbx1Client->resize(DesignWidth, DesignHeight - TopBarHeight - BottomBarHeight);
 
-    lblInputs = MakeLabel(scrlbx1Client, QStringLiteral("Inputs"), 4, 4, WindowFont(16, true));
-    lblOutputs = MakeLabel(scrlbx1Client, QStringLiteral("Outputs"), 4, 79, WindowFont(16, true));
+    lblInputs = MakeLabel(scrlbx1Client, QStringLiteral("Inputs"), 4, 4, UiFont(16, true));
+    lblOutputs = MakeLabel(scrlbx1Client, QStringLiteral("Outputs"), 4, 79, UiFont(16, true));
     // On the button-shadow background the toolkit would pick a light text colour.
     lblInputs->setForegroundRole(QPalette::WindowText);
     lblOutputs->setForegroundRole(QPalette::WindowText);
-    lblErr = MakeLabel(scrlbx1Client, QString(), 144, -2, WindowFont(24, true));
+    lblErr = MakeLabel(scrlbx1Client, QString(), 144, -2, UiFont(24, true));
     lblErr->setStyleSheet(QStringLiteral("color: red"));
 
     pnlIn = MakePanel(scrlbx1Client, 4, 28, 193, 48);
     imgIn = new QLabel(pnlIn);
     imgIn->setGeometry(1, 1, 46, 46);
-    lblInName = MakeLabel(pnlIn, QString(), 52, 10, WindowFont(12));
-    lblInStt = MakeLabel(pnlIn, QString(), 1, 1, WindowFont(12));
+    lblInName = MakeLabel(pnlIn, QString(), 52, 10, UiFont(12));
+    lblInStt = MakeLabel(pnlIn, QString(), 1, 1, UiFont(12));
 
     pnlOut = MakePanel(scrlbx1Client, 4, 102, 193, 48);
     imgOut = new QLabel(pnlOut);
     imgOut->setGeometry(1, 1, 46, 46);
-    lblOutName = MakeLabel(pnlOut, QString(), 52, 2, WindowFont(12));
-    lblOutStt = MakeLabel(pnlOut, QString(), 1, 1, WindowFont(12));
+    lblOutName = MakeLabel(pnlOut, QString(), 52, 2, UiFont(12));
+    lblOutStt = MakeLabel(pnlOut, QString(), 1, 1, UiFont(12));
     btnOn = new QPushButton(QStringLiteral("On"), pnlOut);
     btnOn->setGeometry(92, 22, 41, 22);
     btnOn->setProperty("Tag", 0);
