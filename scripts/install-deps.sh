@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Dorsena needs on Debian 12.
+# Installs what building, running and testing Dorsena needs on Debian 12;
+# with --windows, also what building it for Windows and testing it under Wine
+# needs (scripts/build-windows.sh).
 # When another package manager is busy (a desktop's updater, unattended
 # upgrades), it waits up to 10 minutes for it and says so.
 set -euo pipefail
@@ -12,6 +14,13 @@ PKGS+=(fonts-crosextra-carlito)
 # The CI's format check; the Debian package (file for its dependencies) and
 # the checks of its metadata.
 PKGS+=(clang-format file appstream desktop-file-utils)
+if [ "${1:-}" = "--windows" ]; then
+  # The cross compiler, Wine for the tests, NSIS for the installer; the host's
+  # Qt tools (moc, rcc, uic) serve the cross build; the source packages need
+  # dpkg-source and Qt's header generator perl.
+  PKGS+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+         wine wine64 nsis ninja-build zstd dpkg-dev qt6-base-dev-tools perl)
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,4 +8,13 @@
 inline constexpr const char* DisplayCodePage = "windows-1250";
 
 // 8-bit text as received -> display text. Every byte maps to a character.
+// The code page is a table of its own, so the names read the same on every
+// platform, with or without a converter library for it.
 QString NameText(const QByteArray& Bytes);
+
+// Display text -> the 8-bit text the module would send; a character the code
+// page lacks becomes '?'.
+QByteArray NameBytes(const QString& Text);
+
+// True for the labels that name the display code page (windows-1250, cp1250 ...).
+bool IsDisplayCodePage(const QByteArray& Label);

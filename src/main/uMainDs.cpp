@@ -3,7 +3,9 @@
 #include "uMainDs.h"
 
 #include "uDebug.h"
+#include "uExeVersion.h"
 #include "uFonts.h"
+#include "uMessageBox.h"
 #include "uPanel.h"
 
 #include <QApplication>
@@ -32,9 +34,7 @@ std::unique_ptr<QMessageBox> MessageBoxMake(QWidget* Parent, const QString& Text
     return Box;
 }
 
-TMessageBoxProc MessageBoxProc = [](QWidget* Parent, const QString& Text) {
-    MessageBoxMake(Parent, Text)->exec();
-};
+TMessageBoxProc MessageBoxProc = MessageBoxShow;
 
 namespace {
 
@@ -176,12 +176,11 @@ void TfMainDs::FormCreate() {
 }
 
 bool TfMainDs::GetExeVersion(quint16& Major, quint16& Minor, quint16& Release, quint16& Build) {
-    // The build system stamps the version; there is no resource to read here.
-    Major = DORSENA_VERSION_MAJOR;
-    Minor = DORSENA_VERSION_MINOR;
-    Release = DORSENA_VERSION_RELEASE;
-    Build = DORSENA_VERSION_BUILD;
-    return true;
+    try {
+        return ExeVersionRead(Major, Minor, Release, Build);
+    } catch (...) {
+        return false;
+    }
 }
 
 void TfMainDs::FormResize() {

@@ -3,12 +3,13 @@
 //
 // Where the file lives: beside the executable while that file can be written
 // (or, when there is none, created there). Otherwise, as in an installation
-// for every user, each user has a copy of their own under $XDG_CONFIG_HOME
-// (~/.config by default): read from there once it exists, else from beside the
-// executable, whose file then serves as the defaults, and written there.
+// for every user, each user has a copy of their own (uIniUserPlace.h): read
+// from there once it exists, else from beside the executable, whose file then
+// serves as the defaults, and written there.
 #include "uMainDs.h"
 
 #include "uDebug.h"
+#include "uIniUserPlace.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,13 +56,6 @@ QString IniText(const QSettings& Ini, const QString& Key, const QString& Default
     if (V.typeId() == QMetaType::QStringList)
         return V.toStringList().join(u',');
     return V.toString();
-}
-
-QString IniUserFileName() {
-    QString Home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(Home)) // unset, empty or relative: the default
-        Home = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(Home + QStringLiteral("/Dorsena/Dorsena.ini"));
 }
 
 // Tried for real rather than by permission bits, which root, ACLs and

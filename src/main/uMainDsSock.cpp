@@ -3,69 +3,68 @@
 
 #include "uDebug.h"
 #include "uSockCli.h"
+#include "uSockSysErr.h"
 
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
-#include <cerrno>
-
 int SockErrorCode(QAbstractSocket::SocketError Error, const QString& Text) {
     using S = QAbstractSocket;
     switch (Error) {
     case S::ConnectionRefusedError:
     case S::ProxyConnectionRefusedError:
-        return ECONNREFUSED;
+        return SockErrRefused;
     case S::RemoteHostClosedError:
     case S::ProxyConnectionClosedError:
-        return ECONNRESET;
+        return SockErrReset;
     case S::HostNotFoundError:
     case S::ProxyNotFoundError:
-        return EHOSTUNREACH;
+        return SockErrHostUnreach;
     case S::SocketAccessError:
     case S::ProxyAuthenticationRequiredError:
-        return EACCES;
+        return SockErrAccess;
     case S::SocketResourceError:
-        return EMFILE;
+        return SockErrTooManyOpen;
     case S::SocketTimeoutError:
     case S::ProxyConnectionTimeoutError:
-        return ETIMEDOUT;
+        return SockErrTimedOut;
     case S::DatagramTooLargeError:
-        return EMSGSIZE;
+        return SockErrMsgSize;
     case S::NetworkError:
         // One kind for several system errors; its text still names the one.
         if (Text.contains(QLatin1String("timed out"), Qt::CaseInsensitive))
-            return ETIMEDOUT;
+            return SockErrTimedOut;
         if (Text.contains(QLatin1String("host unreachable"), Qt::CaseInsensitive))
-            return EHOSTUNREACH;
-        return ENETUNREACH;
+            return SockErrHostUnreach;
+        return SockErrNetUnreach;
     case S::AddressInUseError:
-        return EADDRINUSE;
+        return SockErrAddrInUse;
     case S::SocketAddressNotAvailableError:
-        return EADDRNOTAVAIL;
+        return SockErrAddrNotAvail;
     case S::UnsupportedSocketOperationError:
-        return EOPNOTSUPP;
+        return SockErrNotSupported;
     case S::UnfinishedSocketOperationError:
-        return EALREADY;
+        return SockErrAlready;
     case S::ProxyProtocolError:
     case S::SslHandshakeFailedError:
     case S::SslInternalError:
     case S::SslInvalidUserDataError:
-        return EPROTO;
+        return SockErrProtocol;
     case S::TemporaryError:
-        return EAGAIN;
+        return SockErrAgain;
     case S::OperationError:
-        return EINVAL;
+        return SockErrInvalid;
     case S::UnknownSocketError:
         break;
     }
-    return EIO;
+    return SockErrOther;
 }
 
-bool SockOrderlyClose(QAbstractSocket::SocketError Error, int SysErrno) {
-    return Error == QAbstractSocket::RemoteHostClosedError && SysErrno != ECONNRESET &&
-           SysErrno != EPIPE;
+bool SockOrderlyClose(QAbstractSocket::SocketError Error, int SysErr) {
+    return Error == QAbstractSocket::RemoteHostClosedError && SysErr != SockErrReset &&
+           SysErr != SockErrAborted;
 }
 
 QString SockCliHostText(const QString& Field) {
@@ -105,10 +104,10 @@ void TfMainDs::SockCliBind() {
         SockCliDisconnect();
     });
     connect(SockCli, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError E) {
-        const int SysErrno = errno; // before anything else can overwrite it
+        const int SysErr = SockSysErrLast(); // before anything else can overwrite it
         // The module closing an open connection is no error: the disconnect
         // event that follows reports it and starts the recovery.
-        if (SockCliConnected && SockOrderlyClose(E, SysErrno))
+        if (SockCliConnected && SockOrderlyClose(E, SysErr))
             return;
         int Code = SockErrorCode(E, SockCli->errorString());
         SockCliError(Code);

@@ -1,5 +1,6 @@
 #include "udmHttpCliThr.h"
 
+#include "uCharset.h"
 #include "uMonitorState.h"
 
 #include <QDeadlineTimer>
@@ -86,31 +87,6 @@ QByteArray XmlDeclEncoding(const QByteArray& Body) {
     return Close < 0 ? QByteArray() : Decl.mid(P + 1, Close - P - 1).trimmed();
 }
 
-// A whole body in one go. A sequence cut off at its end is one character that
-// went wrong (U+FFFD), not one waiting for bytes that never come; decoders
-// keep such bytes to themselves, so one more byte, compared with what it gives
-// on its own, tells whether any were left.
-template <typename TMake> QString DecodeWhole(const TMake& Make, const QByteArray& Body) {
-    QStringDecoder Decoder = Make();
-    QString Text = Decoder.decode(Body);
-    const QByteArrayView Probe("\n", 1);
-    const QString After = Decoder.decode(Probe);
-    QStringDecoder Fresh = Make();
-    if (After != QString(Fresh.decode(Probe)))
-        Text.append(QChar(QChar::ReplacementCharacter));
-    return Text;
-}
-
-bool DecodeBy(const QByteArray& Name, const QByteArray& Body, QString& Text) {
-    if (Name.isEmpty())
-        return false;
-    const auto Make = [&Name] { return QStringDecoder(Name.constData()); };
-    if (!Make().isValid())
-        return false;
-    Text = DecodeWhole(Make, Body);
-    return true;
-}
-
 } // namespace
 
 TDoneDeadline* DoneDeadline(qint32 GetID) {
@@ -129,9 +105,9 @@ TDoneDeadline* DoneDeadline(qint32 GetID) {
 QString HttpBodyText(const QByteArray& Body, const QByteArray& ContentType) {
     QString Text;
     // An encoding label this build cannot decode falls through to the next rule.
-    if (DecodeBy(ContentTypeCharset(ContentType), Body, Text))
+    if (CharsetDecode(ContentTypeCharset(ContentType), Body, Text))
         return Text;
-    if (DecodeBy(XmlDeclEncoding(Body), Body, Text))
+    if (CharsetDecode(XmlDeclEncoding(Body), Body, Text))
         return Text;
     const auto Bom = QStringConverter::encodingForData(Body);
     const QStringConverter::Encoding Encoding = Bom ? *Bom : QStringConverter::Utf8;

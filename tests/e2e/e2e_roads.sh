@@ -5,17 +5,27 @@
 # output, and closing the window must save "Track=1". Last, a module that floods
 # the connection with frame starts while the debug log is open: the window must
 # still close at once and save its settings.
-#   e2e_roads.sh DORSENA DORSENA_SIM [--screenshots DIR]
+#   e2e_roads.sh DORSENA DORSENA_SIM [--screenshots DIR] [--in-place]
+# --in-place runs DORSENA where it stands (an installed program) instead of a
+# copy in a folder of its own; its settings file is then written there.
 # Exit 77 when the tools it needs are missing (ctest counts that as skipped).
 set -euo pipefail
 
 BIN=$(realpath "${1:?usage: e2e_roads.sh DORSENA DORSENA_SIM [--screenshots DIR]}")
 SIM=$(realpath "${2:?usage: e2e_roads.sh DORSENA DORSENA_SIM [--screenshots DIR]}")
 SHOTS=""
-if [ "${3:-}" = "--screenshots" ]; then
-  SHOTS=$(realpath -m "${4:?--screenshots needs a folder}")
-fi
+IN_PLACE=""
+ARGS=("$@")
+for ((a = 2; a < ${#ARGS[@]}; a++)); do
+  case "${ARGS[a]}" in
+    --screenshots) SHOTS=$(realpath -m "${ARGS[a + 1]:?--screenshots needs a folder}"); ((++a)) ;;
+    --in-place) IN_PLACE=1 ;;
+    *) echo "e2e_roads.sh: unknown argument ${ARGS[a]}" >&2; exit 2 ;;
+  esac
+done
 HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=app_run.sh
+. "$HERE/app_run.sh"
 # Sanitizer builds: the X libraries' own leaks are not ours (as under ctest).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
@@ -90,7 +100,11 @@ run_road() {
   local kind=$1 mode=0 debug=0
   ROAD=$(echo "$kind" | tr a-z A-Z)
   rm -rf "$WORK/app" "$WORK/sim.log"
-  mkdir -p "$WORK/app"
+  if [ -n "$IN_PLACE" ]; then
+    ln -s "$(dirname "$BIN")" "$WORK/app"
+  else
+    mkdir -p "$WORK/app"
+  fi
 
   local extra=()
   if [ "$kind" = web ]; then
@@ -117,9 +131,9 @@ run_road() {
   [ -n "$addr" ] || fail "the simulator did not start listening"
 
   # The settings file lives beside the executable: a copy in a folder of its own.
-  cp "$BIN" "$WORK/app/dorsena"
+  [ -n "$IN_PLACE" ] || app_copy "$BIN" "$WORK/app"
   printf '[Glob]\nIpAdr=%s\nTrack=1\nDebug=%s\n' "$addr" "$debug" >"$WORK/app/Dorsena.ini"
-  (cd "$WORK/app" && QT_QPA_PLATFORM=xcb exec ./dorsena >"$WORK/app/dorsena.log" 2>&1) &
+  (cd "$WORK/app" && exec "${APP_CMD[@]}" >"$WORK/app/dorsena.log" 2>&1) &
   APP_PID=$!
 
   local win=""
@@ -205,8 +219,8 @@ run_road() {
   wait "$APP_PID" || rc=$?
   APP_PID=""
   [ "$rc" -eq 0 ] || fail "dorsena ended with $rc"
-  grep -qx 'Track=1' "$WORK/app/Dorsena.ini" || fail "Dorsena.ini lacks Track=1"
-  grep -qx "IpAdr=$addr" "$WORK/app/Dorsena.ini" || fail "Dorsena.ini lacks IpAdr=$addr"
+  ini_text "$WORK/app/Dorsena.ini" | grep -qx 'Track=1' || fail "Dorsena.ini lacks Track=1"
+  ini_text "$WORK/app/Dorsena.ini" | grep -qx "IpAdr=$addr" || fail "Dorsena.ini lacks IpAdr=$addr"
   stop "$SIM_PID"
   SIM_PID=""
   echo "PASS $ROAD"

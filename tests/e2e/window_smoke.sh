@@ -11,6 +11,8 @@ if [ "${2:-}" = "--screenshot" ]; then
   SHOT=$(realpath -m "${3:?--screenshot needs a file}")
 fi
 HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=app_run.sh
+. "$HERE/app_run.sh"
 TITLE="Dorsena v.24.6.17.1"
 
 need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 not found"; exit 77; }; }
@@ -38,8 +40,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$WORK/dorsena.log" ] && cat "$WORK/dorsena.log"; exit 1; }
 
 # The settings file lives beside the executable: run a copy in a clean folder.
-cp "$BIN" "$WORK/dorsena"
-(cd "$WORK" && QT_QPA_PLATFORM=xcb exec ./dorsena >"$WORK/dorsena.log" 2>&1) &
+app_copy "$BIN" "$WORK"
+(cd "$WORK" && exec "${APP_CMD[@]}" >"$WORK/dorsena.log" 2>&1) &
 PID=$!
 
 # Bounded poll for the mapped window (10 s).
@@ -80,8 +82,9 @@ wait "$PID" || RC=$?
 PID=""
 [ "$RC" -eq 0 ] || fail "dorsena ended with $RC"
 
-INI="$WORK/Dorsena.ini"
-[ -f "$INI" ] || fail "Dorsena.ini not written"
+[ -f "$WORK/Dorsena.ini" ] || fail "Dorsena.ini not written"
+INI="$WORK/Dorsena.txt"
+ini_text "$WORK/Dorsena.ini" >"$INI"
 cat "$INI"
 grep -qx '\[Glob\]' "$INI" || fail "no [Glob] section"
 grep -qx 'IpAdr=192.168.1.254' "$INI" || fail "IpAdr missing"

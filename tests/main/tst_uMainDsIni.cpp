@@ -1,6 +1,7 @@
 #include "FileModesEnforced.h"
 #include "TestApp.h"
 #include "uDebug.h"
+#include "uIniUserPlace.h"
 #include "uMainDs.h"
 
 #include <QApplication>
@@ -46,8 +47,9 @@ void WriteIni(const QByteArray& Content) {
     WriteFile(fMainDs->IniFileName(), Content);
 }
 
+// As text lines: the settings writer ends them with CR LF on Windows.
 QByteArray ReadIni() {
-    return ReadFile(fMainDs->IniFileName());
+    return ReadFile(fMainDs->IniFileName()).replace("\r\n", "\n");
 }
 
 QString IniValue(const QString& Path, const QString& Key) {
@@ -96,10 +98,7 @@ struct TEnv {
 
 const QFileDevice::Permissions ReadOnlyFile =
     QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-const QFileDevice::Permissions ReadOnlyFolder =
-    ReadOnlyFile | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 const QFileDevice::Permissions WritableFile = ReadOnlyFile | QFileDevice::WriteOwner;
-const QFileDevice::Permissions WritableFolder = ReadOnlyFolder | QFileDevice::WriteOwner;
 
 enum TBeside { BesideNone, BesideWritable, BesideReadOnly, BesideFolder };
 enum TUser { UserNone, UserFile, UserBlocked };
@@ -509,7 +508,7 @@ void TstMainDsIni::settingsLocation() {
         UserHome += QStringLiteral("/blocker");
         WriteFile(UserHome, "");
     }
-    TEnv ConfigHome("XDG_CONFIG_HOME", UserHome.toLocal8Bit());
+    TEnv ConfigHome(IniUserPlaceVar, UserHome.toLocal8Bit());
     const QString User = UserHome + QStringLiteral("/Dorsena/Dorsena.ini");
 
     if (beside == BesideWritable || beside == BesideReadOnly)
@@ -524,21 +523,25 @@ void TstMainDsIni::settingsLocation() {
     const QByteArray UserBefore = ReadFile(User);
 
     auto Restore = qScopeGuard([&] {
-        QFile::setPermissions(Folder, WritableFolder);
+        FolderRefuseNewFiles(Folder, false);
         if (beside == BesideReadOnly)
             QFile::setPermissions(Beside, WritableFile);
     });
     if (beside == BesideReadOnly)
         QVERIFY(QFile::setPermissions(Beside, ReadOnlyFile));
     if (!folderWritable)
-        QVERIFY(QFile::setPermissions(Folder, ReadOnlyFolder));
+        QVERIFY(FolderRefuseNewFiles(Folder, true));
     const QStringList FolderBefore =
         QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     TFileModesEnforced Modes;
     if (!folderWritable) {
         QFile Probe(Folder + QStringLiteral("/probe"));
-        QVERIFY2(!Probe.open(QIODevice::WriteOnly), "the folder must refuse new files");
+        if (Probe.open(QIODevice::WriteOnly)) {
+            Probe.remove();
+            QSKIP("this system lets the user create files in a folder closed to them "
+                  "(Wine keeps a folder's ACL but does not enforce it)");
+        }
     }
     TMessageBoxes Boxes;
     fMainDs->show();
@@ -612,7 +615,9 @@ void TstMainDsIni::userConfigHome() {
 // The offscreen platform gets two screens (a corner between them shows
 // nothing); run on another platform, the placement cases are skipped.
 int main(int argc, char* argv[]) {
-    QTemporaryDir ScreenDir;
+    // The platform's options are split at colons, so the file goes where a
+    // relative path, with no drive letter, reaches it.
+    QTemporaryDir ScreenDir(QDir::currentPath() + QStringLiteral("/screens-XXXXXX"));
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && ScreenDir.isValid()) {
         const QString Config = ScreenDir.filePath(QStringLiteral("screens.json"));
         QFile F(Config);
@@ -632,7 +637,8 @@ int main(int argc, char* argv[]) {
                         .arg(ScreenB.height())
                         .toUtf8());
             F.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + Config.toLocal8Bit());
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" +
+                                           QDir::current().relativeFilePath(Config).toLocal8Bit());
         }
     }
     QApplication App(argc, argv);

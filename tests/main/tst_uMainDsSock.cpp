@@ -3,6 +3,7 @@
 #include "uDebug.h"
 #include "uMainDs.h"
 #include "uSockCli.h"
+#include "uSockSysErr.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +12,6 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include <cerrno>
 #include <memory>
 
 class TstSock : public QObject {
@@ -195,12 +195,12 @@ void TstSock::refusedConnect() {
     QSignalSpy Disconnects(fMainDs->SockCli, &QTcpSocket::disconnected);
     Link.Aim();
     QVERIFY(fMainDs->SockCliOrvOn());
-    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : %1").arg(ECONNREFUSED), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : %1").arg(SockErrRefused), 5000);
     QVERIFY(!fMainDs->SockCliActive());
     QCOMPARE(MonitorState.TmSockClose, Now() + 1000);
     QCOMPARE(MonitorState.TmGetNames, NeverTime);
     QTest::qWait(20);
-    QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(ECONNREFUSED));
+    QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(SockErrRefused));
 }
 
 // An orderly close by the module is a disconnect and nothing else; a reset is
@@ -210,7 +210,7 @@ void TstSock::remoteClose_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("close") << false << QStringList{"Disconnect"};
     QTest::newRow("reset") << true
-                           << QStringList{QStringLiteral("Sock err : %1").arg(ECONNRESET),
+                           << QStringList{QStringLiteral("Sock err : %1").arg(SockErrReset),
                                           "Disconnect"};
 }
 
@@ -255,10 +255,10 @@ void TstSock::errorHandler() {
     for (bool Tracking : {false, true}) {
         MonitorState.Tracking = Tracking;
         MonitorState.TmSockClose = NeverTime;
-        int Code = ECONNRESET;
+        int Code = SockErrReset;
         fMainDs->SockCliError(Code);
         QCOMPARE(Code, 0);
-        QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(ECONNRESET));
+        QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(SockErrReset));
         QCOMPARE(MonitorState.TmSockClose, Tracking ? Now() + 1000 : NeverTime);
     }
 }
@@ -289,17 +289,18 @@ void TstSock::errorCodes_data() {
     QTest::addColumn<int>("code");
     using S = QAbstractSocket;
     QTest::newRow("refused") << int(S::ConnectionRefusedError) << "Connection refused"
-                             << ECONNREFUSED;
+                             << SockErrRefused;
     QTest::newRow("reset by the module")
-        << int(S::RemoteHostClosedError) << "The remote host closed the connection" << ECONNRESET;
+        << int(S::RemoteHostClosedError) << "The remote host closed the connection" << SockErrReset;
     QTest::newRow("timed out") << int(S::SocketTimeoutError) << "Socket operation timed out"
-                               << ETIMEDOUT;
+                               << SockErrTimedOut;
     QTest::newRow("connect timed out")
-        << int(S::NetworkError) << "Connection timed out" << ETIMEDOUT;
-    QTest::newRow("host unreachable") << int(S::NetworkError) << "Host unreachable" << EHOSTUNREACH;
+        << int(S::NetworkError) << "Connection timed out" << SockErrTimedOut;
+    QTest::newRow("host unreachable")
+        << int(S::NetworkError) << "Host unreachable" << SockErrHostUnreach;
     QTest::newRow("network unreachable")
-        << int(S::NetworkError) << "Network unreachable" << ENETUNREACH;
-    QTest::newRow("unknown") << int(S::UnknownSocketError) << "Unknown error" << EIO;
+        << int(S::NetworkError) << "Network unreachable" << SockErrNetUnreach;
+    QTest::newRow("unknown") << int(S::UnknownSocketError) << "Unknown error" << SockErrOther;
 }
 
 void TstSock::errorCodes() {
@@ -311,23 +312,25 @@ void TstSock::errorCodes() {
 
 void TstSock::orderlyClose_data() {
     QTest::addColumn<int>("error");
-    QTest::addColumn<int>("sysErrno");
+    QTest::addColumn<int>("sysErr");
     QTest::addColumn<bool>("orderly");
     using S = QAbstractSocket;
-    QTest::newRow("closed, errno left over") << int(S::RemoteHostClosedError) << EAGAIN << true;
-    QTest::newRow("closed, errno clear") << int(S::RemoteHostClosedError) << 0 << true;
-    QTest::newRow("reset on receive") << int(S::RemoteHostClosedError) << ECONNRESET << false;
-    QTest::newRow("send after the close") << int(S::RemoteHostClosedError) << EPIPE << false;
-    QTest::newRow("refused") << int(S::ConnectionRefusedError) << ECONNREFUSED << false;
+    QTest::newRow("closed, error number left over")
+        << int(S::RemoteHostClosedError) << SockErrAgain << true;
+    QTest::newRow("closed, error number clear") << int(S::RemoteHostClosedError) << 0 << true;
+    QTest::newRow("reset on receive") << int(S::RemoteHostClosedError) << SockErrReset << false;
+    QTest::newRow("send after the close")
+        << int(S::RemoteHostClosedError) << SockErrAborted << false;
+    QTest::newRow("refused") << int(S::ConnectionRefusedError) << SockErrRefused << false;
     QTest::newRow("timed out") << int(S::SocketTimeoutError) << 0 << false;
-    QTest::newRow("network") << int(S::NetworkError) << EHOSTUNREACH << false;
+    QTest::newRow("network") << int(S::NetworkError) << SockErrHostUnreach << false;
 }
 
 void TstSock::orderlyClose() {
     QFETCH(int, error);
-    QFETCH(int, sysErrno);
+    QFETCH(int, sysErr);
     QFETCH(bool, orderly);
-    QCOMPARE(SockOrderlyClose(QAbstractSocket::SocketError(error), sysErrno), orderly);
+    QCOMPARE(SockOrderlyClose(QAbstractSocket::SocketError(error), sysErr), orderly);
 }
 
 QTEST_MAIN(TstSock)

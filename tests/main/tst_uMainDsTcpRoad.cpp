@@ -4,6 +4,7 @@
 #include "TestApp.h"
 #include "uMainDs.h"
 #include "uOrvane97.h"
+#include "uSockSysErr.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -246,7 +247,8 @@ void TstTcpRoad::refusedConnectionRetries() {
         fMainDs->lblSttInfo->clear();
         App->TickAfter(1);
         QCOMPARE(Attempts(), Retry);
-        QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : 111"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : %1").arg(SockErrRefused),
+                                  5000);
         QCOMPARE(M.TmSockClose, Now() + 1000);
         App->TickAfter(1001);
         QCOMPARE(M.TmSockOpen, Now() + 30000);

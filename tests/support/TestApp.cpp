@@ -1,6 +1,7 @@
 #include "TestApp.h"
 
 #include "uApp.h"
+#include "uIniUserPlace.h"
 #include "uMainDs.h"
 
 #include <QDir>
@@ -15,9 +16,9 @@ void ResetMonitorState() {
 }
 
 TTestApp::TTestApp() {
-    HadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    SavedConfigHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", UserDir.path().toLocal8Bit());
+    HadConfigHome = qEnvironmentVariableIsSet(IniUserPlaceVar);
+    SavedConfigHome = qEnvironmentVariable(IniUserPlaceVar);
+    qputenv(IniUserPlaceVar, UserDir.path().toLocal8Bit());
     ResetMonitorState();
     ClockSetNow(StartTime);
     CreateTopLevelObjects();
@@ -29,9 +30,9 @@ TTestApp::~TTestApp() {
     DestroyTopLevelObjects();
     ClockUseReal();
     if (HadConfigHome)
-        qputenv("XDG_CONFIG_HOME", SavedConfigHome);
+        qputenv(IniUserPlaceVar, SavedConfigHome.toLocal8Bit());
     else
-        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv(IniUserPlaceVar);
 }
 
 void TTestApp::Tick() {

@@ -11,7 +11,7 @@
 // Fresh monitor state, a frozen clock and the five top-level objects, with the
 // real 10 ms timer stopped: a test moves time and ticks by hand. The settings
 // file goes to a folder of its own (IniDir); per-user settings to another
-// (UserConfigDir, as XDG_CONFIG_HOME), never to the real home.
+// (UserConfigDir, as the per-user place's variable, IniUserPlaceVar), never to the real home.
 class TTestApp {
 public:
     TTestApp();
@@ -38,7 +38,7 @@ public:
 private:
     QTemporaryDir Dir;
     QTemporaryDir UserDir;
-    QByteArray SavedConfigHome;
+    QString SavedConfigHome;
     bool HadConfigHome = false;
 };
 

@@ -323,6 +323,15 @@ private slots:
         QTest::newRow("declared code page")
             << QByteArray("<?xml encoding=\"windows-1250\"?>\x8A") << QByteArray("text/xml")
             << QStringLiteral("<?xml encoding=\"windows-1250\"?>Š");
+        QTest::newRow("declared display code page")
+            << QByteArray("In 3 \xE8") << QByteArray("text/xml; charset=windows-1250")
+            << QStringLiteral("In 3 \u010D");
+        QTest::newRow("declared ISO Latin-2")
+            << QByteArray("In 3 \xE8\xB9") << QByteArray("text/xml; charset=iso-8859-2")
+            << QStringLiteral("In 3 \u010D\u0161");
+        QTest::newRow("declared two-byte code page")
+            << QByteArray("a\x82\xA0") << QByteArray("text/xml; charset=Shift_JIS")
+            << QStringLiteral("a\u3042");
         QTest::newRow("nothing declared: UTF-8")
             << QByteArray("\xC3\xA9") << QByteArray() << QStringLiteral("é");
         QTest::newRow("BOM dropped")

@@ -3,25 +3,19 @@
 #include "uCodePage.h"
 #include "uOrvane97.h"
 
-#include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <sys/socket.h>
+#include "SockLingerZero.h"
 
 namespace {
 
 constexpr int NameWidth = 16;
 
-QByteArray Encode(const QString& Text) {
-    QStringEncoder Encoder(DisplayCodePage);
-    return Encoder.isValid() ? QByteArray(Encoder.encode(Text)) : Text.toLatin1();
-}
-
 // Names are sent blank-padded to a fixed width.
-QByteArray NameBytes(const QString& Name) {
-    QByteArray Bytes = Encode(Name);
+QByteArray PaddedNameBytes(const QString& Name) {
+    QByteArray Bytes = NameBytes(Name);
     if (Bytes.size() < NameWidth)
         Bytes.append(QByteArray(NameWidth - Bytes.size(), ' '));
     return Bytes;
@@ -100,10 +94,7 @@ void TFakeOrvaneModule::CloseClients() {
 void TFakeOrvaneModule::ResetClients() {
     const QList<QTcpSocket*> Copy = Clients;
     for (QTcpSocket* C : Copy) {
-        // A zero linger time makes the close send a reset.
-        const linger Now{1, 0};
-        ::setsockopt(static_cast<int>(C->socketDescriptor()), SOL_SOCKET, SO_LINGER, &Now,
-                     sizeof(Now));
+        SockLingerZero(C->socketDescriptor());
         C->abort();
     }
 }
@@ -229,7 +220,7 @@ QByteArray TFakeOrvaneModule::AnswerData(quint8 Sig, quint8 Inst, const QByteArr
     }
     switch (Sig) {
     case OrvSigIdent:
-        return Encode(State->Name + QStringLiteral("; ") + State->Info);
+        return NameBytes(State->Name + QStringLiteral("; ") + State->Info);
     case OrvSigInputs:
         return BitField(State->Inputs);
     case OrvSigOutputsW:
@@ -251,7 +242,7 @@ QByteArray TFakeOrvaneModule::AnswerData(quint8 Sig, quint8 Inst, const QByteArr
             Ack = 1;
             return {};
         }
-        return QByteArray(1, static_cast<char>(No)) + NameBytes(Names.value(No - 1));
+        return QByteArray(1, static_cast<char>(No)) + PaddedNameBytes(Names.value(No - 1));
     }
     default:
         Ack = 1;

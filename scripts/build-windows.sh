@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds Dorsena for 64-bit Windows on Debian 12, tests it under Wine and
+# packs it, with Debian's packages alone:
+#   1. installs the packages (scripts/install-deps.sh --windows);
+#   2. builds Qt and libcurl for Windows from Debian's own source packages,
+#      once, into a cache (scripts/windows/deps.sh; about 40 minutes on two
+#      cores the first time, reused until the recipe or a tool changes);
+#   3. cross-builds dorsena.exe and dorsena-sim.exe in build-win/;
+#   4. runs every test under Wine (offscreen platform; the end-to-end tests run
+#      dorsena.exe on a virtual display against the Linux simulator);
+#   5. makes the installer and the portable zip,
+#      build-win/Dorsena-<version>-win64.exe and build-win/Dorsena-<version>-win64.zip,
+#      and (with the tests) installs, runs and uninstalls it under Wine.
+# Options:
+#   --no-tests        skip step 4
+#   --no-package      skip step 5
+#   -DVAR=VALUE       more CMake settings for the Windows build
+#   -h, --help        this text
+# The cache: $DORSENA_WIN_CACHE, else ~/.cache/dorsena-windows (also holds the
+# Wine prefix the tests use).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+usage() { sed -n '2,/^set -euo/{/^#/p}' "$0" | sed 's/^# \{0,1\}//'; }
+
+TESTS=1
+PACKAGE=1
+EXTRA=(-DCMAKE_COMPILE_WARNING_AS_ERROR=OFF)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-tests) TESTS=0 ;;
+    --no-package) PACKAGE=0 ;;
+    -D?*) EXTRA+=("$1") ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "build-windows.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+  esac
+  shift
+done
+
+step() { echo "== build-windows.sh: $* ($(date +%T))"; }
+START=$SECONDS
+
+step "packages"
+bash scripts/install-deps.sh --windows
+
+step "Qt and libcurl for Windows"
+CACHE=${DORSENA_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dorsena-windows}
+DEPS=$(bash scripts/windows/deps.sh "$CACHE")
+echo "using $DEPS"
+
+step "cross-building Dorsena"
+OUT=build-win
+cmake -S . -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DDORSENA_WIN_DEPS="$DEPS" \
+  -DCMAKE_PREFIX_PATH="$DEPS" -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows/wine-run.sh" \
+  -DDORSENA_LINUX_SIM="$ROOT/build/dorsena-sim" -DDORSENA_BENCH=OFF "${EXTRA[@]}"
+cmake --build "$OUT" -j2
+
+if [ "$TESTS" = 1 ]; then
+  step "the Linux simulator for the end-to-end tests"
+  if [ ! -x build/dorsena-sim ]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j2 --target dorsena-sim
+  fi
+
+  step "tests under Wine"
+  export WINEPREFIX=$CACHE/wine
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    DISPLAY='' wineboot -i >/dev/null 2>&1 || true
+  fi
+  # One Wine server for the whole run: each program then starts in a blink.
+  wineserver -p
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  # The offscreen platform's font database reads one folder: the stand-in
+  # font, whose widths the layout is measured in, and a fallback.
+  FONTS=$CACHE/fonts
+  mkdir -p "$FONTS"
+  ln -sf /usr/share/fonts/truetype/crosextra/Carlito-*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$FONTS/"
+  GCC_RT=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+  export DORSENA_WIN_DLL_PATH="$DEPS/bin:$GCC_RT:/usr/x86_64-w64-mingw32/lib"
+  export QT_QPA_FONTDIR=$FONTS
+  ctest --test-dir "$OUT" --output-on-failure -j2
+fi
+
+if [ "$PACKAGE" = 1 ]; then
+  step "installer and zip"
+  (cd "$OUT" && cpack -G NSIS && cpack -G ZIP)
+  ls -l "$OUT"/Dorsena-*-win64.exe "$OUT"/Dorsena-*-win64.zip
+  if [ "$TESTS" = 1 ]; then
+    step "the installer under Wine"
+    bash tests/e2e/installer_check.sh "$OUT"/Dorsena-*-win64.exe build/dorsena-sim
+  fi
+fi
+step "done in $(((SECONDS - START) / 60)) min $(((SECONDS - START) % 60)) s"

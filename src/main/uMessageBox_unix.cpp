@@ -1,0 +1,9 @@
+#include "uMessageBox.h"
+
+#include "uMainDs.h"
+
+#include <QMessageBox>
+
+void MessageBoxShow(QWidget* Parent, const QString& Text) {
+    MessageBoxMake(Parent, Text)->exec();
+}

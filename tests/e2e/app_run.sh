@@ -1,0 +1,17 @@
+# Sourced by the end-to-end scripts: how to put the program under test in a
+# folder of its own and start it there.
+#   app_copy BINARY FOLDER   a Linux build: the binary; a Windows build
+#                            (BINARY ends in .exe): its whole installed folder,
+#                            the DLLs and Qt's plugins with it
+#   APP_CMD                  the command that starts it in that folder: the
+#                            X11 platform on Linux, Wine for a Windows build
+#   ini_text FILE            the settings file as text lines (Windows ends
+#                            them with CR LF)
+if [[ "${BIN:-}" == *.exe ]]; then
+  app_copy() { cp -r "$(dirname "$1")/." "$2/"; }
+  APP_CMD=(bash "$HERE/../../scripts/windows/wine-run.sh" ./dorsena.exe)
+else
+  app_copy() { cp "$1" "$2/dorsena"; }
+  APP_CMD=(env QT_QPA_PLATFORM=xcb ./dorsena)
+fi
+ini_text() { tr -d '\r' <"$1"; }
