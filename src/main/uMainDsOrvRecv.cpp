@@ -54,6 +54,8 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
     // one per false start.
     bool FalseTraced = false;
     bool Handled = false;
+    // Only the lines the log keeps are built and shown, however many frames came.
+    const TDebugBurst Burst;
     TOrvaneFormat97 Rec;
 
     // Names tile No - 1 from a name answer; true when the same side has a next name.
