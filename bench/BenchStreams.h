@@ -72,6 +72,19 @@ inline QByteArray NestedSwallowingStarts(qsizetype Bytes) {
         Block.append(Good);
     }
     Block.append(Good);
+    // No start may carry the right checksum by chance: it would be taken whole.
+    const quint8 Want = quint8(Block[End - 2]);
+    quint8 Sum = 0;
+    for (qsizetype K = Pairs * Pair; K < End - 2; ++K)
+        Sum = quint8(Sum + quint8(Block[K]));
+    for (qsizetype I = Pairs - 1; I >= 0; --I) {
+        for (qsizetype K = I * Pair; K < (I + 1) * Pair; ++K)
+            Sum = quint8(Sum + quint8(Block[K]));
+        if (quint8(0xFF - Sum) == Want) {
+            Block[I * Pair + 7] = char(quint8(Block[I * Pair + 7]) + 1);
+            Sum = quint8(Sum + 1);
+        }
+    }
     QByteArray All;
     All.reserve(Bytes + Block.size());
     while (All.size() < Bytes)
