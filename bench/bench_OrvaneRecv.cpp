@@ -31,6 +31,10 @@ void BM_RecvValid(benchmark::State& State) {
 void BM_RecvStarFlood(benchmark::State& State) {
     Receive(State, StarFlood(MiB));
 }
+// 2000 answers in one read, as the flooding module sends them.
+void BM_RecvNothingFlood(benchmark::State& State) {
+    Receive(State, NothingFlood(2000));
+}
 void BM_RecvRandom(benchmark::State& State) {
     Receive(State, RandomBytes(MiB));
 }
@@ -38,6 +42,7 @@ void BM_RecvRandom(benchmark::State& State) {
 // Argument: debug log closed (0) or open (1).
 BENCHMARK(BM_RecvValid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecvStarFlood)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecvNothingFlood)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecvRandom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

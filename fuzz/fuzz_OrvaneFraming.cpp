@@ -75,7 +75,24 @@ TOrvaneCut Model(const QByteArray& Buf, qsizetype& Pos, qsizetype& Start) {
             continue;
         }
         Pos = S + L;
-        return Good(Buf, S) ? TOrvaneCut::Frame : TOrvaneCut::Refused;
+        if (Good(Buf, S))
+            return TOrvaneCut::Frame;
+        // Refused: whole, unless a good frame that begins inside it ends on
+        // its carriage return; then from the first good frame inside it.
+        bool Swallowed = false;
+        qsizetype First = -1;
+        for (qsizetype C = Buf.indexOf("*a", S + 2); C >= 0 && C < S + L;
+             C = Buf.indexOf("*a", C + 2)) {
+            if (!Good(Buf, C))
+                continue;
+            if (First < 0)
+                First = C;
+            if (C + quint8(Buf[C + 2]) * 256 + quint8(Buf[C + 3]) + 4 == S + L)
+                Swallowed = true;
+        }
+        if (Swallowed)
+            Pos = First;
+        return TOrvaneCut::Refused;
     }
     return TOrvaneCut::Empty;
 }
@@ -101,11 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         In += N;
 
         qsizetype Pos = 0, ModelPos = 0;
+        TOrvaneCutMemo Memo;
         for (int Guard = 0;; ++Guard) {
             Check(Guard <= Buf.size() + 1);
             qsizetype Start = -1, ModelStart = -1;
             TOrvaneFormat97 Rec;
-            const TOrvaneCut Got = OrvaneFrameCut(Buf, Pos, Start, Rec);
+            const TOrvaneCut Got = OrvaneFrameCut(Buf, Pos, Start, Rec, Memo);
             const TOrvaneCut Want = Model(Buf, ModelPos, ModelStart);
             Check(Got == Want && Pos == ModelPos);
             if (Got == TOrvaneCut::Empty) {
@@ -117,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                 Check(Pos == Start);
                 break;
             }
-            Check(Buf[Pos - 1] == '\r');
+            // A refused frame that swallowed answers gives them back.
+            Check(Buf[Pos - 1] == '\r' || (Got == TOrvaneCut::Refused && Good(Buf, Pos)));
             if (Got == TOrvaneCut::Frame)
                 Check(Rec.DATA.size() + 9 == Pos - Start && Rec.CR == '\r');
         }

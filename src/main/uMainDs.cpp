@@ -76,7 +76,8 @@ TfMainDs::~TfMainDs() {
 void TfMainDs::CreateControls() {
     setWindowTitle(QStringLiteral("Dorsena"));
     setFont(UiFont(12));
-    setMinimumWidth(MinOuterWidth); // no frame yet: the client is the outer bounds
+    // No frame yet: the client is the outer bounds.
+    setMinimumSize(MinOuterWidth, MinOuterHeight);
     setAutoFillBackground(true);
 
     pnl1 = new QFrame(this);

@@ -145,6 +145,9 @@ public:
     // "Dorsena.ini" beside the executable.
     QString IniFileName() const;
     static constexpr int MinOuterWidth = 500;
+    // The title bar, both bars and a strip of the tiles between them: a
+    // window any lower is lost to the user, and would be saved so again.
+    static constexpr int MinOuterHeight = 120;
 
     // Tiles
     void Il1Create();

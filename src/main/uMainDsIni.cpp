@@ -154,8 +154,13 @@ void TfMainDs::FormShow() {
             if (OuterWidthWanted)
                 OuterWidthWanted = qMin(*OuterWidthWanted, qMax(Desk.width(), MinOuterWidth));
             if (OuterHeightWanted)
-                OuterHeightWanted = qMin(*OuterHeightWanted, Desk.height());
+                OuterHeightWanted = qMin(*OuterHeightWanted, qMax(Desk.height(), MinOuterHeight));
         }
+        // A size of 0 or less would make a window that never appears.
+        if (OuterWidthWanted)
+            OuterWidthWanted = qMax(*OuterWidthWanted, MinOuterWidth);
+        if (OuterHeightWanted)
+            OuterHeightWanted = qMax(*OuterHeightWanted, MinOuterHeight);
 
         const QMargins Frame = FrameMarginsProc(this);
         const int OuterWidth =
@@ -191,7 +196,8 @@ void TfMainDs::FormShow() {
 // known (FrameFit). The client's place is then set from the frame's, since the
 // toolkit may not have seen the window manager move the client into its frame.
 void TfMainDs::PlacementApply(const QMargins& Frame) {
-    setMinimumWidth(qMax(0, MinOuterWidth - Frame.left() - Frame.right()));
+    setMinimumSize(qMax(0, MinOuterWidth - Frame.left() - Frame.right()),
+                   qMax(0, MinOuterHeight - Frame.top() - Frame.bottom()));
     if (!PlacementPending)
         return;
     const int Width = OuterWidthWanted ? *OuterWidthWanted - Frame.left() - Frame.right() : width();

@@ -49,7 +49,13 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
     QByteArray Buf = std::move(M.RxBuf);
     M.RxBuf.clear();
     qsizetype Pos = 0;
+    TOrvaneCutMemo Memo;
+    // A module whose length fields break leaves one trace of it per call, not
+    // one per false start.
+    bool FalseTraced = false;
     bool Handled = false;
+    // Only the lines the log keeps are built and shown, however many frames came.
+    const TDebugBurst Burst;
     TOrvaneFormat97 Rec;
 
     // Names tile No - 1 from a name answer; true when the same side has a next name.
@@ -67,13 +73,16 @@ bool TfMainDs::OrvaneTimerRecv_Buf_Rx() {
 
     for (;;) {
         qsizetype Start = 0;
-        const TOrvaneCut Cut = OrvaneFrameCut(Buf, Pos, Start, Rec);
+        const TOrvaneCut Cut = OrvaneFrameCut(Buf, Pos, Start, Rec, Memo);
+        if (Memo.FalseStart >= 0 && !FalseTraced) {
+            FalseTraced = true;
+            if (Logging())
+                fDebug->AddHexTxt("Rxs", Buf.mid(Memo.FalseStart, RxsLogMax));
+        }
         if (Cut == TOrvaneCut::Empty)
             break;
-        // A frame start is traced when it leads to a frame or waits for one;
-        // false starts passed over on the way are not.
         if (Logging())
-            fDebug->AddHexTxt("Rxs", Buf.mid(Start, qMin(Buf.size() - Start, RxsLogMax)));
+            fDebug->AddHexTxt("Rxs", Buf.mid(Start, RxsLogMax));
         if (Cut == TOrvaneCut::Wait)
             break;
         if (Cut == TOrvaneCut::Refused || Rec.INST_ACK == OrvAckIgnore)

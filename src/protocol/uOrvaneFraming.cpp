@@ -1,5 +1,6 @@
 #include "uOrvaneFraming.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -23,37 +24,80 @@ qsizetype NextStart(const QByteArray& Buf, qsizetype From) {
     return Buf.indexOf("*a", From);
 }
 
-// The first frame start after S whose frame is complete in Buf and would pass
-// FrameCheck and FrameDecode; -1 when there is none. Running 8-bit sums make
-// every candidate cost the same, however long the frame it claims.
-qsizetype GoodFrameAfter(const QByteArray& Buf, qsizetype S) {
+// Finds every complete good frame of Buf that starts at S or later, once:
+// complete, closed by a carriage return, and with the checksum that
+// FrameCheck wants, so FrameCheck and FrameDecode would take it. Running
+// 8-bit sums make every frame start cost the same, however long the frame it
+// claims.
+void GoodFramesFrom(const QByteArray& Buf, qsizetype S, TOrvaneCutMemo& M) {
+    if (M.From >= 0 && M.From <= S)
+        return;
+    M.From = S;
+    M.ByStart.clear();
+    M.ByEnd.clear();
     const char* B = Buf.constData();
     const qsizetype Size = Buf.size();
     // Sums[K]: 8-bit sum of the bytes from S up to, not including, S + K.
-    std::vector<quint8> Sums;
-    for (qsizetype C = NextStart(Buf, S + 2); C >= 0 && Size - C >= FrameMin;
+    std::vector<quint8> Sums(static_cast<size_t>(Size - S + 1));
+    for (qsizetype K = 0; K < Size - S; ++K)
+        Sums[K + 1] = static_cast<quint8>(Sums[K] + Byte(B, S + K));
+    for (qsizetype C = NextStart(Buf, S); C >= 0 && Size - C >= FrameMin;
          C = NextStart(Buf, C + 2)) {
         const qsizetype L = FrameLen(B, C);
         if (L < FrameMin || L > Size - C || B[C + L - 1] != '\r')
             continue;
-        if (Sums.empty()) {
-            Sums.resize(static_cast<size_t>(Size - S + 1));
-            for (qsizetype K = 0; K < Size - S; ++K)
-                Sums[K + 1] = static_cast<quint8>(Sums[K] + Byte(B, S + K));
-        }
         const quint8 Sum = static_cast<quint8>(Sums[C + L - 2 - S] - Sums[C - S]);
         if (static_cast<quint8>(0xFF - Sum) == Byte(B, C + L - 2))
-            return C;
+            M.ByStart.emplace_back(C, C + L);
     }
-    return -1;
+    M.ByEnd.reserve(M.ByStart.size());
+    for (const auto& [Begin, End] : M.ByStart)
+        M.ByEnd.emplace_back(End, Begin);
+    std::sort(M.ByEnd.begin(), M.ByEnd.end());
+}
+
+// The first frame start after S that begins a complete good frame; -1 when
+// there is none.
+qsizetype GoodFrameAfter(const QByteArray& Buf, qsizetype S, TOrvaneCutMemo& M) {
+    GoodFramesFrom(Buf, S, M);
+    const auto It = std::upper_bound(M.ByStart.begin(), M.ByStart.end(),
+                                     std::pair<qsizetype, qsizetype>(S, Buf.size()));
+    return It == M.ByStart.end() ? -1 : It->first;
+}
+
+// A refused frame [S, End) that ends on the carriage return of a complete
+// good frame beginning inside it had its length damaged and swallowed the
+// answers behind it: the first frame start inside it that begins a complete
+// good frame, where they start again. -1 otherwise, also when good frames
+// inside it end elsewhere: those are its own data.
+qsizetype SwallowedFrom(const QByteArray& Buf, qsizetype S, qsizetype End, TOrvaneCutMemo& M) {
+    GoodFramesFrom(Buf, S, M);
+    // The good frame ending at End that begins last.
+    auto It = std::upper_bound(M.ByEnd.begin(), M.ByEnd.end(),
+                               std::pair<qsizetype, qsizetype>(End, Buf.size()));
+    if (It == M.ByEnd.begin() || (--It)->first != End || It->second <= S)
+        return -1;
+    return GoodFrameAfter(Buf, S, M);
+}
+
+// Whether the frame [S, End) is known not to be good, without reading it.
+bool KnownBad(qsizetype S, qsizetype End, const TOrvaneCutMemo& M) {
+    if (M.From < 0 || M.From > S)
+        return false;
+    return !std::binary_search(M.ByStart.begin(), M.ByStart.end(),
+                               std::pair<qsizetype, qsizetype>(S, End));
 }
 
 } // namespace
 
 TOrvaneCut OrvaneFrameCut(const QByteArray& Buf, qsizetype& Pos, qsizetype& Start,
-                          TOrvaneFormat97& Rec) {
+                          TOrvaneFormat97& Rec, TOrvaneCutMemo& Memo) {
     const qsizetype Size = Buf.size();
     const char* B = Buf.constData();
+    const auto PassOver = [&Memo](qsizetype S) {
+        if (Memo.FalseStart < 0)
+            Memo.FalseStart = S;
+    };
     while (Pos < Size) {
         const qsizetype S = NextStart(Buf, Pos);
         if (S < 0) {
@@ -67,24 +111,33 @@ TOrvaneCut OrvaneFrameCut(const QByteArray& Buf, qsizetype& Pos, qsizetype& Star
         if (Avail >= HeadMin) {
             const qsizetype L = FrameLen(B, S);
             if (Avail < L) {
-                const qsizetype Good = GoodFrameAfter(Buf, S);
+                const qsizetype Good = GoodFrameAfter(Buf, S, Memo);
                 if (Good >= 0) {
+                    PassOver(S);
                     Pos = Good;
                     continue;
                 }
             } else if (B[S + L - 1] != '\r') {
                 // A false start, or a broken length field: only the start goes.
+                PassOver(S);
                 Pos = S + 2;
                 continue;
             } else {
                 Start = S;
                 Pos = S + L;
-                const QByteArray Frame = Buf.mid(S, L);
-                QByteArray Err;
-                if (FrameCheck(Err, Frame) != 0 || !Err.isEmpty())
-                    return TOrvaneCut::Refused;
-                FrameDecode(Err, Frame, Rec);
-                return Err.isEmpty() ? TOrvaneCut::Frame : TOrvaneCut::Refused;
+                if (!KnownBad(S, S + L, Memo)) {
+                    const QByteArray Frame = Buf.mid(S, L);
+                    QByteArray Err;
+                    if (FrameCheck(Err, Frame) == 0 && Err.isEmpty()) {
+                        FrameDecode(Err, Frame, Rec);
+                        if (Err.isEmpty())
+                            return TOrvaneCut::Frame;
+                    }
+                }
+                const qsizetype Swallowed = SwallowedFrom(Buf, S, S + L, Memo);
+                if (Swallowed >= 0)
+                    Pos = Swallowed;
+                return TOrvaneCut::Refused;
             }
         }
         Start = S;

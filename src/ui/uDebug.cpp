@@ -125,9 +125,8 @@ void SetLine(QListWidgetItem* Item, const QString& Line) {
     }
 }
 
-QString Stamp() {
+QString Stamp(const QTime& T) {
     static const QString Sep = DebugTimeSeparator(QLocale::system());
-    const QTime T = DebugTimeSource();
     return QStringLiteral("%1%2%3 ")
         .arg(T.minute(), 2, 10, QChar(u'0'))
         .arg(Sep)
@@ -231,48 +230,114 @@ QString TfDebug::LineText(const QListWidgetItem* Item) {
     return Whole.isValid() ? Whole.toString() : Item->text();
 }
 
-void TfDebug::AddLine(const QString& Line) {
+QString TfDebug::LineOf(const TLine& Line) {
+    QString Text = Stamp(Line.At);
+    switch (Line.Kind) {
+    case TLineKind::Plain:
+        Text += Line.S;
+        break;
+    case TLineKind::Text:
+        Text += NameText(Line.S1) + QStringLiteral(":|") + ByteText(Line.S2) + u'|';
+        break;
+    case TLineKind::TextW:
+        Text += Line.S + QStringLiteral(":|") + UnitText(Line.W) + u'|';
+        break;
+    case TLineKind::Hex:
+        Text += NameText(Line.S1) + u':' + Hex(Line.S2);
+        break;
+    case TLineKind::HexTxt:
+        Text += NameText(Line.S1) + u':' + Hex(Line.S2) + u'|' + CodePageText(Line.S2) + u'|';
+        break;
+    }
+    return Text + Line.Tail;
+}
+
+void TfDebug::InsertLine(const QString& Line) {
     auto* Item = new QListWidgetItem;
     SetLine(Item, Line);
     lst1->addItem(Item);
+}
+
+void TfDebug::TrimTo(qsizetype Keep) {
     // Stops on an empty list whatever MaxLi is, even 0 or below.
-    while (lst1->count() > 0 && lst1->count() > MaxLi)
+    while (lst1->count() > 0 && lst1->count() > Keep)
         delete lst1->takeItem(0);
+}
+
+void TfDebug::AddLine(TLine Line) {
+    Line.At = DebugTimeSource();
+    if (BurstDepth == 0) {
+        InsertLine(LineOf(Line));
+        TrimTo(MaxLi);
+        return;
+    }
+    BurstAdded = true;
+    Burst.push_back(std::move(Line));
+    while (!Burst.empty() && qsizetype(Burst.size()) > MaxLi)
+        Burst.pop_front();
+}
+
+void TfDebug::BurstBegin() {
+    ++BurstDepth;
+}
+
+void TfDebug::BurstEnd() {
+    if (BurstDepth == 0 || --BurstDepth > 0)
+        return;
+    if (BurstAdded) {
+        // The old lines that the new ones push out go first, so no line is
+        // inserted only to be taken out again.
+        TrimTo(MaxLi - qsizetype(Burst.size()));
+        for (const TLine& Line : Burst)
+            InsertLine(LineOf(Line));
+        TrimTo(MaxLi);
+    }
+    Burst.clear();
+    BurstAdded = false;
 }
 
 void TfDebug::Add(const QString& S) {
     if (!MonitorState.DebugOn)
         return;
-    AddLine(Stamp() + S);
+    AddLine(TLine(TLineKind::Plain, S));
 }
 
 void TfDebug::AddText(const QByteArray& S1, const QByteArray& S2) {
     if (!MonitorState.DebugOn)
         return;
-    AddLine(Stamp() + NameText(S1) + QStringLiteral(":|") + ByteText(S2) + u'|');
+    AddLine(TLine(TLineKind::Text, {}, S1, S2));
 }
 
 void TfDebug::AddTextW(const QString& S1, const QString& S2) {
     if (!MonitorState.DebugOn)
         return;
-    AddLine(Stamp() + S1 + QStringLiteral(":|") + UnitText(S2) + u'|');
+    AddLine(TLine(TLineKind::TextW, S1, {}, {}, S2));
 }
 
 void TfDebug::AddHex(const QByteArray& S1, const QByteArray& S2) {
     if (!MonitorState.DebugOn)
         return;
-    AddLine(Stamp() + NameText(S1) + u':' + Hex(S2));
+    AddLine(TLine(TLineKind::Hex, {}, S1, S2));
 }
 
 void TfDebug::AddHexTxt(const QByteArray& S1, const QByteArray& S2) {
     if (!MonitorState.DebugOn)
         return;
-    AddLine(Stamp() + NameText(S1) + u':' + Hex(S2) + u'|' + CodePageText(S2) + u'|');
+    AddLine(TLine(TLineKind::HexTxt, {}, S1, S2));
 }
 
 void TfDebug::InsEnd(const QString& S) {
     if (!MonitorState.DebugOn)
         return;
+    if (BurstAdded) {
+        if (!Burst.empty()) {
+            Burst.back().Tail += S;
+            return;
+        }
+        // Every line of the burst went, and the old ones with them.
+        TrimTo(MaxLi);
+        BurstAdded = false;
+    }
     if (lst1->count() == 0)
         lst1->addItem(QString());
     QListWidgetItem* Last = lst1->item(lst1->count() - 1);
@@ -299,6 +364,7 @@ void TfDebug::FormResize() {
 
 void TfDebug::FormClose() {
     lst1->clear();
+    Burst.clear();
     if (auto* Lines = dynamic_cast<TLineDelegate*>(lst1->itemDelegate()))
         Lines->Forget();
     MonitorState.DebugOn = false;

@@ -5,6 +5,7 @@
 #include <QTime>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 
 class QListWidget;
@@ -52,13 +53,59 @@ public:
     // The whole text of a line; a very long line shows only its start.
     static QString LineText(const QListWidgetItem* Item);
 
+    // Between these two, added lines wait and only the last MaxLi of them
+    // are built and go into the list, at the end: the list ends the same, but
+    // a burst of lines costs what the log keeps, not what was written.
+    // Bursts nest; the outermost end shows the lines.
+    void BurstBegin();
+    void BurstEnd();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
-    void AddLine(const QString& Line);
+    enum class TLineKind : quint8 { Plain, Text, TextW, Hex, HexTxt };
+    // A line as it was added, built only when it is shown.
+    struct TLine {
+        TLine(TLineKind Kind, const QString& S, const QByteArray& S1 = {},
+              const QByteArray& S2 = {}, const QString& W = {})
+            : Kind(Kind), S(S), S1(S1), S2(S2), W(W) {}
+        QTime At;
+        TLineKind Kind;
+        QString S;
+        QByteArray S1;
+        QByteArray S2;
+        QString W;
+        QString Tail; // what InsEnd added to it
+    };
+    static QString LineOf(const TLine& Line);
+    void AddLine(TLine Line);
+    void InsertLine(const QString& Line);
+    void TrimTo(qsizetype Keep);
+
+    int BurstDepth = 0;
+    bool BurstAdded = false;
+    std::deque<TLine> Burst;
 };
 
 extern TfDebug* fDebug;
+
+// The lines added while it lives form one burst of fDebug, if there is one.
+class TDebugBurst {
+public:
+    TDebugBurst() : Log(fDebug) {
+        if (Log)
+            Log->BurstBegin();
+    }
+    ~TDebugBurst() {
+        if (Log)
+            Log->BurstEnd();
+    }
+    TDebugBurst(const TDebugBurst&) = delete;
+    TDebugBurst& operator=(const TDebugBurst&) = delete;
+
+private:
+    TfDebug* Log;
+};

@@ -2,9 +2,10 @@
 # Both roads end to end with the real programs on a virtual X display: dorsena
 # resumes monitoring a dorsena-sim module, and the simulator's record shows what
 # the program asked for; a click on output 1's On button must switch the module's
-# output, and closing the window must save "Track=1". Last, a module that floods
-# the connection with frame starts while the debug log is open: the window must
-# still close at once and save its settings.
+# output, and closing the window must save "Track=1". Last, two modules that flood
+# the connection while the debug log is open, one with frame starts and one with
+# thousands of good frames before every answer: the window must still close at
+# once and save its settings, and under the frames its I/O cycle must go on.
 #   e2e_roads.sh DORSENA DORSENA_SIM [--screenshots DIR] [--in-place]
 # --in-place runs DORSENA where it stands (an installed program) instead of a
 # copy in a folder of its own; its settings file is then written there.
@@ -37,7 +38,7 @@ if [ -z "${DORSENA_E2E_DISPLAY:-}" ]; then
   need python3
   [ -z "$SHOTS" ] || need import
   # One bound for everything, the X server included.
-  exec timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" \
+  exec timeout 85 xvfb-run -a -s "-screen 0 1280x800x24" \
     env DORSENA_E2E_DISPLAY=1 bash "$0" "$@"
 fi
 
@@ -93,9 +94,10 @@ gaps() {
     awk '{ g[NR] = $1 } END { if (NR == 0) print "0 0"; else print g[1], g[int((NR + 1) / 2)] }'
 }
 
-# run_road tcp|web|flood. A flood is a module in TCP-server mode that, once
-# connected, sends nothing but "*a" without end; Dorsena watches it with the
-# debug log open and must still answer its window's close.
+# run_road tcp|web|flood|frames. A flood is a module in TCP-server mode that, once
+# connected, sends nothing but "*a" without end; under frames it puts 2000 good
+# answers that change nothing before every answer, 18 KB a read. Dorsena watches
+# either with the debug log open and must still answer its window's close.
 run_road() {
   local kind=$1 mode=0 debug=0
   ROAD=$(echo "$kind" | tr a-z A-Z)
@@ -112,9 +114,12 @@ run_road() {
   elif [ "$kind" = flood ]; then
     extra=(--orv-flood)
     debug=1
+  elif [ "$kind" = frames ]; then
+    extra=(--orv-frames-before 2000)
+    debug=1
   fi
   # For pictures, inputs that change by themselves.
-  [ -z "$SHOTS" ] || [ "$kind" = flood ] || extra=(--toggle-ms 230)
+  [ -z "$SHOTS" ] || [ "$kind" = flood ] || [ "$kind" = frames ] || extra=(--toggle-ms 230)
   "$SIM" --mode "$mode" --http-port 0 --orvane-port 0 --inputs 8 --outputs 8 \
     --in-names "Door,Window,Motion,Smoke,Water,Button,Key,Power" \
     --out-names "Light,Fan,Heater,Pump,Siren,Lock,Valve,Spare" \
@@ -155,6 +160,13 @@ run_road() {
     wait_for 'ORV connected' 10
     # A second and a half of it, frame starts logged as they come.
     sleep 1.5
+  elif [ "$kind" = frames ]; then
+    # Every name and then the cycle, each answer behind its 2000 frames.
+    wait_for 'name of output 8' 15
+    wait_for 'read inputs' 10 6
+    read -r min mid < <(gaps 'read inputs' 2)
+    echo "$ROAD: I/O cycle every ${mid} ms (shortest ${min} ms)"
+    [ "$min" -ge 250 ] && [ "$mid" -le 600 ] || fail "I/O cycle gaps: shortest $min, middle $mid ms"
   elif [ "$mode" = 0 ]; then
     wait_for 'name of output 8' 10
     local names
@@ -176,7 +188,7 @@ run_road() {
     [ "$(count 'ORV')" -eq 0 ] || fail "Orvane traffic in WEB mode"
   fi
 
-  if [ "$kind" != flood ]; then
+  if [ "$kind" != flood ] && [ "$kind" != frames ]; then
     # Output 1's On button. Tiles of 8 inputs in rows of 4 at 904 px: the outputs
     # start at 156 in the tile area, which begins 38 px below the window's top;
     # the button stands at (92, 22) in its tile, 41 x 22.
@@ -209,7 +221,7 @@ run_road() {
   python3 "$HERE/x11_close.py" "$win" || fail "could not send the close request"
   # A window that answers closes at once; under the flood, 3 s is already a stall.
   local polls=200
-  [ "$kind" = flood ] && polls=60
+  [ "$kind" = flood ] || [ "$kind" = frames ] && polls=60
   for ((i = 0; i < polls; i++)); do
     kill -0 "$APP_PID" 2>/dev/null || break
     sleep 0.05
@@ -229,3 +241,4 @@ run_road() {
 run_road tcp
 run_road web
 run_road flood
+run_road frames

@@ -379,18 +379,19 @@ void TstMainDsIni::outerBoundsOnceFramed() {
 }
 
 // The title bar is the frame's top margin, or the window's top 30 px while the
-// frame is unknown; the outer width is at least the minimum.
+// frame is unknown; the outer width and height are at least the minimum.
 void TstMainDsIni::placement_data() {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QMargins>("frame");
     QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QSize>("outer"); // -1: that side not looked at
 
     const QMargins None;
     const QMargins Frame(4, 10, 4, 4);
     const QPoint Default(100, 100);
-    const auto Row = [](const char* Name, const QByteArray& Ini, const QMargins& F,
-                        const QPoint& P) {
-        QTest::newRow(Name) << QByteArray("[Glob]\n" + Ini) << F << P;
+    const auto Row = [](const char* Name, const QByteArray& Ini, const QMargins& F, const QPoint& P,
+                        QSize Outer = QSize(-1, -1)) {
+        QTest::newRow(Name) << QByteArray("[Glob]\n" + Ini) << F << P << Outer;
     };
     Row("on the first screen", "Top=50\nLeft=60\n", None, QPoint(60, 50));
     Row("far above", "Top=-100000\n", None, Default);
@@ -414,12 +415,25 @@ void TstMainDsIni::placement_data() {
     Row("title bar where no screen is, body on the second", "Top=40\nLeft=820\n", None, Default);
     Row("title bar's last row on the second screen", "Top=71\nLeft=820\n", None, QPoint(820, 71));
     Row("right of every screen", "Left=1440\n", None, Default);
+    const int MinW = TfMainDs::MinOuterWidth;
+    const int MinH = TfMainDs::MinOuterHeight;
+    Row("height 0", "Height=0\n", None, Default, QSize(-1, MinH));
+    Row("height below 0", "Height=-300\n", None, Default, QSize(-1, MinH));
+    Row("smallest height", "Height=-2147483648\n", None, Default, QSize(-1, MinH));
+    Row("height under the minimum", "Height=50\n", None, Default, QSize(-1, MinH));
+    Row("height at the minimum", "Height=120\n", None, Default, QSize(-1, 120));
+    Row("height 0 in a frame", "Height=0\n", Frame, Default, QSize(-1, MinH));
+    Row("width 0", "Width=0\n", None, Default, QSize(MinW, -1));
+    Row("width below 0", "Width=-1\n", None, Default, QSize(MinW, -1));
+    Row("width and height 0, on the second screen", "Top=200\nLeft=900\nWidth=0\nHeight=0\n", Frame,
+        QPoint(900, 200), QSize(MinW, MinH));
 }
 
 void TstMainDsIni::placement() {
     QFETCH(QByteArray, ini);
     QFETCH(QMargins, frame);
     QFETCH(QPoint, place);
+    QFETCH(QSize, outer);
     if (!ScreensAsConfigured())
         QSKIP("needs the two screens this test configures for the offscreen platform");
 
@@ -428,9 +442,19 @@ void TstMainDsIni::placement() {
     WriteIni(ini);
     fMainDs->show();
     QCOMPARE(fMainDs->geometry().topLeft(), place + QPoint(frame.left(), frame.top()));
+    const QSize Shown = fMainDs->size().grownBy(frame);
+    if (outer.width() >= 0)
+        QCOMPARE(Shown.width(), outer.width());
+    if (outer.height() >= 0)
+        QCOMPARE(Shown.height(), outer.height());
     fMainDs->close();
     QCOMPARE(IniValue(fMainDs->IniFileName(), "Glob/Left"), QString::number(place.x()));
     QCOMPARE(IniValue(fMainDs->IniFileName(), "Glob/Top"), QString::number(place.y()));
+    // What was raised is what the next start reads.
+    if (outer.width() >= 0)
+        QCOMPARE(IniValue(fMainDs->IniFileName(), "Glob/Width"), QString::number(outer.width()));
+    if (outer.height() >= 0)
+        QCOMPARE(IniValue(fMainDs->IniFileName(), "Glob/Height"), QString::number(outer.height()));
 }
 
 void TstMainDsIni::sizeBeyondTheScreensIsCut() {

@@ -29,6 +29,8 @@ private slots:
     void nameChainAsksNext();
     void refusedNameEndsChain();
     void noisyBufferTracesFewLines();
+    void falseStartTracedOnce_data();
+    void falseStartTracedOnce();
 
 private:
     std::unique_ptr<TTestApp> App;
@@ -251,6 +253,31 @@ void TstOrvaneRecv::framing_data() {
         << "" << QByteArray() << "101"
         << ""
         << "" << Ok << true << QString::fromUtf8("Inputs:|101|");
+    // The start's length was damaged; it ends on the last answer's carriage return.
+    QTest::newRow("damaged length swallowing two answers gives them back")
+        << QByteArray::fromHex("2A6100193104000002"
+                               "2A61000631050000380D"
+                               "2A61000631040049F00D")
+        << 3 << 2 << ""
+        << ""
+        << "" << QByteArray() << "100"
+        << "00"
+        << "00" << Ok << true << QString::fromUtf8("Inputs:|100|");
+    QByteArray HoldingIn5 = QByteArray::fromHex("2A61001231070001") + In5 + "zz";
+    HoldingIn5.append(char(FrameSum(HoldingIn5) + 1)).append('\r');
+    QTest::newRow("damaged frame holding a good answer applies nothing")
+        << HoldingIn5 << 3 << 2 << "010"
+        << ""
+        << "" << QByteArray() << "010"
+        << ""
+        << "" << None << false << QString::fromUtf8("");
+    QTest::newRow("refused frame is traced")
+        << QByteArray::fromHex("2A61000631050001380D") << 3 << 2 << ""
+        << ""
+        << "" << QByteArray() << ""
+        << ""
+        << "" << None << false
+        << QString::fromUtf8("Rxs:2A 61 00 06 31 05 00 01 38 0D |*a<00><06>1<05><00><01>8<0D>|");
     QTest::newRow("8-byte frame refused, next applied")
         << (QByteArray::fromHex("2A6100043104") +
             char(FrameSum(QByteArray::fromHex("2A6100043104"))) + "\r" + In5)
@@ -488,13 +515,63 @@ void TstOrvaneRecv::noisyBufferTracesFewLines() {
     QByteArray Noise;
     for (int I = 0; I < 2000; ++I)
         Noise.append(I % 3 ? "*a" : "*a\x00\x05\r");
-    // The false starts go without a line each; the answer and the start that
-    // is left waiting have one.
+    // The false starts go with one line for the first; the answer and the
+    // start that is left waiting have one each.
     Feed(Noise + Answer(4, 0, QByteArray::fromHex("05")) + "*a");
     const QStringList Lines = DebugLines();
-    QCOMPARE(Lines.filter(QRegularExpression(QStringLiteral("^Rxs:"))).size(), 2);
+    QCOMPARE(Lines.filter(QRegularExpression(QStringLiteral("^Rxs:"))).size(), 3);
     QVERIFY(Lines.contains(QStringLiteral("Inputs:|101|")));
     QCOMPARE(MonitorState.RxBuf, QByteArray("*a"));
+}
+
+namespace {
+
+// A start whose length field ends on 0E, not on a carriage return.
+const QByteArray FalseStart = QByteArray::fromHex("2A6100053103003B0E");
+const QString FalseHex = QStringLiteral("2A 61 00 05 31 03 00 3B 0E ");
+const QString FalseText = QStringLiteral("*a<00><05>1<03><00>;<0E>");
+const QByteArray Inputs5 = QByteArray::fromHex("2A61000631040005340D");
+const QString Inputs5Hex = QStringLiteral("2A 61 00 06 31 04 00 05 34 0D ");
+const QString Inputs5Text = QStringLiteral("*a<00><06>1<04><00><05>4<0D>");
+
+QString Rxs(const QString& Hex, const QString& Text) {
+    return QStringLiteral("Rxs:") + Hex + u'|' + Text + u'|';
+}
+
+} // namespace
+
+// The first false start of a call leaves the buffer from it in the log, as its
+// frame start would have; the ones after it in the same call leave nothing.
+void TstOrvaneRecv::falseStartTracedOnce_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("rxs");
+
+    QTest::newRow("false start alone") << FalseStart << QStringList{Rxs(FalseHex, FalseText)};
+    QTest::newRow("false start, answer behind")
+        << (FalseStart + Inputs5)
+        << QStringList{Rxs(FalseHex + Inputs5Hex, FalseText + Inputs5Text),
+                       Rxs(Inputs5Hex, Inputs5Text)};
+    QTest::newRow("three false starts, answer behind")
+        << (FalseStart + FalseStart + FalseStart + Inputs5)
+        << QStringList{Rxs(FalseHex.repeated(3) + Inputs5Hex, FalseText.repeated(3) + Inputs5Text),
+                       Rxs(Inputs5Hex, Inputs5Text)};
+    QTest::newRow("starts given up for the answer behind them, cut at 512 bytes")
+        << (QByteArray("*a").repeated(300) + Inputs5)
+        << QStringList{
+               Rxs(QStringLiteral("2A 61 ").repeated(256), QStringLiteral("*a").repeated(256)),
+               Rxs(Inputs5Hex, Inputs5Text)};
+    QTest::newRow("answer, then a false start")
+        << (Inputs5 + FalseStart)
+        << QStringList{Rxs(Inputs5Hex + FalseHex, Inputs5Text + FalseText),
+                       Rxs(FalseHex, FalseText)};
+}
+
+void TstOrvaneRecv::falseStartTracedOnce() {
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, rxs);
+    MakeTiles(3, 0);
+    Feed(stream);
+    QCOMPARE(DebugLines().filter(QRegularExpression(QStringLiteral("^Rxs:"))), rxs);
 }
 
 QTEST_MAIN(TstOrvaneRecv)

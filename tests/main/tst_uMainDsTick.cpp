@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <stdexcept>
@@ -100,6 +101,8 @@ private slots:
     void doneDeadlineKeepsNewerStore();
     void disarmedBeforeAction();
     void recoveryChainTimes();
+    void reopenFailingAtOnceWaitsAgain_data();
+    void reopenFailingAtOnceWaitsAgain();
     void orderWithinTick_data();
     void orderWithinTick();
     void indicatorStepsBeforeTrackOff();
@@ -235,6 +238,27 @@ void TstMainDsTick::recoveryChainTimes() {
     App.TickAfter(1); // 1000 ms after the time-out: closed for a new start
     QCOMPARE(MonitorState.TmSockClose, NeverTime);
     QCOMPARE(MonitorState.TmSockOpen, T0 + 3002 + 30000);
+}
+
+// A reopen that cannot even start is tried again as late as after a lost line.
+void TstMainDsTick::reopenFailingAtOnceWaitsAgain_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::newRow("address field holds no address") << "module" << 10001;
+    QTest::newRow("port 0") << "127.0.0.1" << 0;
+}
+
+void TstMainDsTick::reopenFailingAtOnceWaitsAgain() {
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    TTestApp App;
+    MonitorState.Tracking = true;
+    fMainDs->edtIpAdr->setText(address);
+    MonitorState.OrvPort = port;
+    MonitorState.TmSockOpen = T0;
+    App.TickAfter(1);
+    QCOMPARE(fMainDs->SockCli->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(MonitorState.TmSockOpen, T0 + 1 + 30000);
 }
 
 void TstMainDsTick::orderWithinTick_data() {

@@ -24,9 +24,10 @@ TFramed Frame(const QList<QByteArray>& Pieces) {
         Buf.append(Piece);
         qsizetype Pos = 0;
         TOrvaneFormat97 Rec;
+        TOrvaneCutMemo Memo;
         for (;;) {
             qsizetype Start = -1;
-            const TOrvaneCut Cut = OrvaneFrameCut(Buf, Pos, Start, Rec);
+            const TOrvaneCut Cut = OrvaneFrameCut(Buf, Pos, Start, Rec, Memo);
             if (Cut == TOrvaneCut::Empty || Cut == TOrvaneCut::Wait)
                 break;
             if (Cut == TOrvaneCut::Refused)
@@ -59,6 +60,27 @@ QByteArray DamagedName() {
     F.append(char(FrameSum(F) + 1));
     F.append('\r');
     return F;
+}
+
+// A damaged answer whose data holds a whole good inputs answer and then two
+// more bytes: the good answer is its data, not a frame of its own.
+QByteArray DamagedHoldingAnswer() {
+    QByteArray F = Hex("2A61001231070001") + Inputs() + "zz";
+    F.append(char(FrameSum(F) + 1));
+    F.append('\r');
+    return F;
+}
+
+// The start of a long genuine name answer whose data so far holds Inner: it
+// waits for the rest, named by Tail.
+QByteArray LongName(const QByteArray& Inner) {
+    return Hex("2A61002231070002") + Inner + "Gate";
+}
+QByteArray LongNameTail(const QByteArray& Inner) {
+    QByteArray Name = Hex("2A61002231070002") + Inner + "Gate" + "abcdefghijklmno";
+    Name.append(char(FrameSum(Name)));
+    Name.append('\r');
+    return Name.mid(LongName(Inner).size());
 }
 
 QList<QByteArray> Pieces(const QByteArray& Bytes, qsizetype Size) {
@@ -134,6 +156,39 @@ void TstOrvaneFraming::streams_data() {
     QTest::newRow("8-byte frame refused whole, good frame behind")
         << TPieces{Hex("2A6100043104") + char(FrameSum(Hex("2A6100043104"))) + '\r' + In}
         << QStringList{InputsTaken} << 1 << QByteArray();
+    // A start whose length field was damaged so that it ends on the carriage
+    // return of the last of the answers behind it.
+    const QByteArray Swallowing = Hex("2A6100193104000002");
+    const QByteArray Out00 = Hex("2A61000631050000380D");
+    const QByteArray In49 = Hex("2A61000631040049F00D");
+    QTest::newRow("damaged length swallowing two answers gives them back")
+        << TPieces{Swallowing + Out00 + In49}
+        << QStringList{QStringLiteral("5 0: 00"), QStringLiteral("4 0: 49")} << 1 << QByteArray();
+    QTest::newRow("damaged length swallowing an answer and the start of the next")
+        << TPieces{Swallowing + Out00 + In49.left(4), In49.mid(4)}
+        << QStringList{QStringLiteral("5 0: 00"), QStringLiteral("4 0: 49")} << 0 << QByteArray();
+    QTest::newRow("damaged frame holding a good answer is refused whole")
+        << TPieces{DamagedHoldingAnswer()} << QStringList{} << 1 << QByteArray();
+    QTest::newRow("damaged frame holding a good answer, good answer behind")
+        << TPieces{DamagedHoldingAnswer() + Out} << QStringList{OutputsTaken} << 1 << QByteArray();
+    // The look-ahead takes only complete good frames: a waiting answer whose
+    // data looks like a frame start is not given up for it.
+    const QByteArray NoCr = Hex("2A6100053103003B0E");
+    const QByteArray BadSum = Hex("2A6100053103003C0D");
+    QTest::newRow("waiting answer holding a frame without its CR waits")
+        << TPieces{LongName(NoCr)} << QStringList{} << 0 << LongName(NoCr);
+    QTest::newRow("waiting answer holding a frame with a wrong checksum waits")
+        << TPieces{LongName(BadSum)} << QStringList{} << 0 << LongName(BadSum);
+    QTest::newRow("waiting answer holding a frame without its CR is taken whole")
+        << TPieces{LongName(NoCr), LongNameTail(NoCr)}
+        << QStringList{QStringLiteral("7 0: 02 ") +
+                       QString::fromLatin1((NoCr + "Gateabcdefghijklmno").toHex(' '))}
+        << 0 << QByteArray();
+    QTest::newRow("waiting answer holding a frame with a wrong checksum is taken whole")
+        << TPieces{LongName(BadSum), LongNameTail(BadSum)}
+        << QStringList{QStringLiteral("7 0: 02 ") +
+                       QString::fromLatin1((BadSum + "Gateabcdefghijklmno").toHex(' '))}
+        << 0 << QByteArray();
     QTest::newRow("refused answer keeps its acknowledge for the caller")
         << TPieces{FrameBuild(OrvAdr, OrvSigInputs, OrvAckIgnore, Hex("01"))}
         << QStringList{QStringLiteral("4 12: 01")} << 0 << QByteArray();

@@ -18,6 +18,7 @@ private slots:
     void refusedSignature();
     void silentModuleStillRecords();
     void answersInPieces();
+    void bytesBeforeEveryAnswer();
     void logCallbackAndClose();
 
 private:
@@ -121,6 +122,17 @@ void TstFakeOrvaneModule::answersInPieces() {
     const QByteArray Answer = FrameBuild(0x31, 5, 0, QByteArray::fromHex("02"));
     QCOMPARE(Ask(FrameBuild(0x31, 5, 0x30, {}), 4 + Answer.size()), "junk" + Answer);
     QVERIFY(Reads > 1);
+}
+
+void TstFakeOrvaneModule::bytesBeforeEveryAnswer() {
+    Module->SetBeforeEveryAnswer("ab");
+    Module->InjectBeforeNextAnswer("junk");
+    const QByteArray Answer = FrameBuild(0x31, 5, 0, QByteArray::fromHex("02"));
+    const QByteArray Request = FrameBuild(0x31, 5, 0x30, {});
+    QCOMPARE(Ask(Request, 6 + Answer.size()), "junkab" + Answer);
+    QCOMPARE(Ask(Request, 2 + Answer.size()), "ab" + Answer);
+    Module->SetBeforeEveryAnswer({});
+    QCOMPARE(Ask(Request, Answer.size()), Answer);
 }
 
 void TstFakeOrvaneModule::logCallbackAndClose() {

@@ -60,6 +60,8 @@ void TstSimOptions::refused_data() {
                                      << "--toggle-ms";
     QTest::newRow("status out of range") << "--http-status 99"
                                          << "--http-status";
+    QTest::newRow("frames before answers below 0") << "--orv-frames-before -1"
+                                                   << "--orv-frames-before";
     QTest::newRow("hang and drop") << "--http-hang --http-drop"
                                    << "exclude";
 }
@@ -81,7 +83,8 @@ void TstSimOptions::accepted() {
     QVERIFY2(ParseSimOptions(
                  Args(QStringLiteral("--mode 3 --address 127.0.0.2 --http-port 0 --orvane-port 0 "
                                      "--inputs 0 --outputs 256 --toggle-ms 10 --http-status 404 "
-                                     "--orv-silent-after 5 --orv-flood --quiet")),
+                                     "--orv-silent-after 5 --orv-flood --orv-frames-before 2000 "
+                                     "--quiet")),
                  O, Error),
              qPrintable(Error));
     QCOMPARE(O.Mode, 3);
@@ -94,6 +97,7 @@ void TstSimOptions::accepted() {
     QCOMPARE(O.HttpStatus, 404);
     QCOMPARE(O.OrvSilentAfterS, 5);
     QVERIFY(O.OrvFlood);
+    QCOMPARE(O.OrvFramesBefore, 2000);
     QVERIFY(O.Quiet);
     QVERIFY(!O.Help);
 

@@ -31,6 +31,8 @@ private slots:
     void tinyList_data();
     void tinyList();
     void closeAndReopen();
+    void burstEndsAsLinesOneByOne_data();
+    void burstEndsAsLinesOneByOne();
     void copySelected();
     void longLineShowsItsStartCopiesWhole();
     void linesLookAsTheStyleDrawsThem();
@@ -294,6 +296,95 @@ void TstDebug::closeAndReopen() {
     QCOMPARE(fDebug->lst1->count(), 0);
     fDebug->Add(QStringLiteral("c"));
     QCOMPARE(fDebug->lst1->count(), 1);
+}
+
+namespace {
+
+// The list after Before lines and then Added more of every kind, with InsEnd
+// after the last when asked, in bursts Depth deep (0: none); every line has a
+// stamp of its own. Inserted counts the lines that went into the list after
+// the first Before.
+QStringList LogLines(int MaxLi, int Before, int Added, bool Extend, int Depth, int* Inserted) {
+    int Second = 0;
+    DebugTimeSource = [&Second] { return QTime(14, 0).addSecs(Second++); };
+    fDebug->lst1->clear();
+    fDebug->MaxLi = MaxLi;
+    for (int I = 0; I < Before; ++I)
+        fDebug->Add(QStringLiteral("old %1").arg(I));
+    int Count = 0;
+    const QMetaObject::Connection Counting = QObject::connect(
+        fDebug->lst1->model(), &QAbstractItemModel::rowsInserted,
+        [&Count](const QModelIndex&, int First, int Last) { Count += Last - First + 1; });
+    for (int D = 0; D < Depth; ++D)
+        fDebug->BurstBegin();
+    for (int I = 0; I < Added; ++I) {
+        const QByteArray N = QByteArray::number(I);
+        switch (I % 5) {
+        case 0:
+            fDebug->Add(QStringLiteral("new ") + QString::fromLatin1(N));
+            break;
+        case 1:
+            fDebug->AddText("GET", N + "\r");
+            break;
+        case 2:
+            fDebug->AddTextW(QStringLiteral("URL"), QString::fromLatin1(N) + u'\n');
+            break;
+        case 3:
+            fDebug->AddHex("Rx", N);
+            break;
+        default:
+            fDebug->AddHexTxt("Rxs", N + '\0');
+            break;
+        }
+    }
+    if (Extend)
+        fDebug->InsEnd(QStringLiteral("+tail"));
+    for (int D = 0; D < Depth; ++D)
+        fDebug->BurstEnd();
+    QObject::disconnect(Counting);
+    if (Inserted)
+        *Inserted = Count;
+    QStringList Lines;
+    for (int I = 0; I < fDebug->lst1->count(); ++I)
+        Lines.append(TfDebug::LineText(fDebug->lst1->item(I)));
+    return Lines;
+}
+
+} // namespace
+
+// A burst ends with the list the lines added one by one leave, and puts no
+// more lines into it than the log keeps.
+void TstDebug::burstEndsAsLinesOneByOne_data() {
+    QTest::addColumn<int>("maxLi");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<bool>("extend");
+    QTest::addColumn<int>("depth");
+
+    QTest::newRow("fewer than the log keeps") << 30 << 5 << 10 << false << 1;
+    QTest::newRow("just what the log keeps") << 30 << 40 << 30 << false << 1;
+    QTest::newRow("far more than the log keeps") << 30 << 5 << 2000 << false << 1;
+    QTest::newRow("nothing in the burst") << 30 << 40 << 0 << false << 1;
+    QTest::newRow("last line extended") << 30 << 5 << 50 << true << 1;
+    QTest::newRow("old last line extended") << 30 << 5 << 0 << true << 1;
+    QTest::newRow("bursts within a burst") << 30 << 5 << 100 << false << 3;
+    QTest::newRow("log keeps nothing") << 0 << 3 << 10 << false << 1;
+    QTest::newRow("log keeps nothing, extended") << 0 << 3 << 10 << true << 1;
+    QTest::newRow("log keeps less than nothing") << -5 << 3 << 10 << true << 1;
+}
+
+void TstDebug::burstEndsAsLinesOneByOne() {
+    QFETCH(int, maxLi);
+    QFETCH(int, before);
+    QFETCH(int, added);
+    QFETCH(bool, extend);
+    QFETCH(int, depth);
+    MonitorState.DebugOn = true;
+    const QStringList OneByOne = LogLines(maxLi, before, added, extend, 0, nullptr);
+    int Inserted = 0;
+    const QStringList Burst = LogLines(maxLi, before, added, extend, depth, &Inserted);
+    QCOMPARE(Burst, OneByOne);
+    QVERIFY2(Inserted <= qMax(maxLi, 0) + (extend ? 1 : 0), qPrintable(QString::number(Inserted)));
 }
 
 void TstDebug::copySelected() {

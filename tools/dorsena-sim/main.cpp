@@ -5,6 +5,7 @@
 #include "FakeModuleState.h"
 #include "FakeOrvaneModule.h"
 #include "SimOptions.h"
+#include "uOrvane97.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -194,6 +195,13 @@ int main(int argc, char* argv[]) {
             Orvane.InjectBeforeNextAnswer(QByteArray::fromHex("00FF0D2A6100073104"));
         });
         GarbageTimer.start(Opt.OrvGarbageEveryS * 1000);
+    }
+
+    if (Opt.Mode == 0 && Opt.OrvFramesBefore > 0) {
+        Orvane.SetBeforeEveryAnswer(TFakeOrvaneModule::AnswerFrame(OrvSigNothing, OrvAckOk, {})
+                                        .repeated(Opt.OrvFramesBefore));
+        Print(QStringLiteral("fault: %1 answers that change nothing before every answer")
+                  .arg(Opt.OrvFramesBefore));
     }
 
     if (Opt.Mode == 0 && Opt.OrvFlood) {

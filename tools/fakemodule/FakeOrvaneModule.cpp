@@ -206,7 +206,7 @@ void TFakeOrvaneModule::HandleFrame(QTcpSocket* Client, const QByteArray& Frame)
         Ack = Refused.value(Rec.SIG);
         Data.clear();
     }
-    QByteArray Out = Inject;
+    QByteArray Out = Inject + BeforeEvery;
     Inject.clear();
     Out.append(AnswerFrame(Rec.SIG, Ack, Data));
     Write(Client, Out);

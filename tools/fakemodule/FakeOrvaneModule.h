@@ -47,6 +47,8 @@ public:
     void SetPieceSize(int Bytes) { PieceSize = Bytes; }
     // These bytes go out once, just before the next answer (garbage, a broken frame).
     void InjectBeforeNextAnswer(const QByteArray& Bytes) { Inject.append(Bytes); }
+    // These bytes go out before every answer, in the same write (0 bytes: none).
+    void SetBeforeEveryAnswer(const QByteArray& Bytes) { BeforeEvery = Bytes; }
     // Answers with this signature carry this acknowledge code and no data (0 clears).
     void SetRefuse(quint8 Sig, quint8 Ack);
     // Writes raw bytes to every client at once.
@@ -91,6 +93,7 @@ private:
     QHash<quint8, quint8> Refused;
     QList<QByteArray> Frames;
     QByteArray Inject;
+    QByteArray BeforeEvery;
     bool Answering = true;
     int PieceSize = 0;
     int Accepted = 0;

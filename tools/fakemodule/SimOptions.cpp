@@ -66,6 +66,12 @@ struct TOpt {
     QCommandLineOption Flood{QStringLiteral("orv-flood"),
                              QStringLiteral("Fault: once connected, send \"*a\" over and over,\n"
                                             "without end, and answer nothing.")};
+    QCommandLineOption FramesBefore{
+        QStringLiteral("orv-frames-before"),
+        QStringLiteral("Fault: send this many good answers that change\n"
+                       "nothing (signature 3) before every answer, in\n"
+                       "the same write."),
+        QStringLiteral("n"), QStringLiteral("0")};
     QCommandLineOption Pieces{QStringLiteral("orv-pieces"),
                               QStringLiteral("Send Orvane answers in pieces of this many bytes\n"
                                              "(0: whole)."),
@@ -110,10 +116,11 @@ void Describe(QCommandLineParser& P, const TOpt& O) {
         "Stop it with Ctrl-C."));
     P.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     P.addHelpOption();
-    P.addOptions({O.Mode,        O.Address,   O.HttpPort,     O.OrvPort,  O.Inputs, O.Outputs,
-                  O.Name,        O.Serial,    O.InNames,      O.OutNames, O.Toggle, O.Silent,
-                  O.SilentAfter, O.DropEvery, O.GarbageEvery, O.Flood,    O.Pieces, O.HttpDelay,
-                  O.HttpStatus,  O.HttpHang,  O.HttpDrop,     O.Answers,  O.Quiet});
+    P.addOptions({O.Mode,     O.Address,      O.HttpPort,    O.OrvPort,   O.Inputs,
+                  O.Outputs,  O.Name,         O.Serial,      O.InNames,   O.OutNames,
+                  O.Toggle,   O.Silent,       O.SilentAfter, O.DropEvery, O.GarbageEvery,
+                  O.Flood,    O.FramesBefore, O.Pieces,      O.HttpDelay, O.HttpStatus,
+                  O.HttpHang, O.HttpDrop,     O.Answers,     O.Quiet});
 }
 
 // Names from a comma list, filled up with Prefix + number.
@@ -178,6 +185,7 @@ bool ParseSimOptions(const QStringList& Args, TSimOptions& Options, QString& Err
         !Int(O.SilentAfter, 0, 86400, R.OrvSilentAfterS) ||
         !Int(O.DropEvery, 0, 86400, R.OrvDropEveryS) ||
         !Int(O.GarbageEvery, 0, 86400, R.OrvGarbageEveryS) ||
+        !Int(O.FramesBefore, 0, 100000, R.OrvFramesBefore) ||
         !Int(O.Pieces, 0, 65536, R.OrvPieceBytes) || !Int(O.HttpDelay, 0, 600000, R.HttpDelayMs) ||
         !Int(O.HttpStatus, 100, 599, R.HttpStatus))
         return false;
