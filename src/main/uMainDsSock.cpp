@@ -94,6 +94,7 @@ QHostAddress SockCliHost(const QString& Text) {
 void TfMainDs::SockCliBind() {
     connect(SockCli, &QTcpSocket::connected, this, [this] {
         SockCliConnected = true;
+        SockSysErrWatch(SockCli->socketDescriptor());
         SockCliConnect();
     });
     // A socket that never connected reports only its error: no disconnect event.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // The system's numbers for the socket failures that "Sock err : " names: errno
 // values on Linux, Winsock's own (10061 refused, 10054 reset ...) on Windows,
 // the numbers the user's other tools show for the same failure.
@@ -21,6 +23,14 @@ extern const int SockErrAgain;
 extern const int SockErrInvalid;
 extern const int SockErrOther;
 
-// The system's error number of the socket call that failed last on this
-// thread; read it first thing in the error handler, before any other call.
+// The system's error number of the socket failure just signalled; read it
+// first thing in the error handler, before any other call. Linux: errno of
+// the call that failed. Windows: what the system said when it reported the
+// watched connection closed (a reset is told there, not to the read that
+// follows, and the toolkit's own clean-up clears the thread's last error),
+// else the thread's last Winsock error.
 int SockSysErrLast();
+
+// The connection whose end SockSysErrLast tells about: the socket's
+// descriptor once connected. Nothing to watch on Linux.
+void SockSysErrWatch(qintptr Descriptor);

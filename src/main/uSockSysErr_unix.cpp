@@ -23,3 +23,5 @@ const int SockErrOther = EIO;
 int SockSysErrLast() {
     return errno;
 }
+
+void SockSysErrWatch(qintptr) {}

@@ -1,3 +1,4 @@
+#include "EnvText.h"
 #include "FileModesEnforced.h"
 #include "TestApp.h"
 #include "uDebug.h"
@@ -79,21 +80,12 @@ struct TFrame {
 // Sets an environment variable (unset for a null value) for the test's lifetime.
 struct TEnv {
     QByteArray Name;
-    QByteArray Saved;
-    bool WasSet;
-    TEnv(const char* N, const QByteArray& Value)
-        : Name(N), Saved(qgetenv(N)), WasSet(qEnvironmentVariableIsSet(N)) {
-        if (Value.isNull())
-            qunsetenv(N);
-        else
-            qputenv(N, Value);
+    QString Saved;
+    TEnv(const char* N, const QString& Value)
+        : Name(N), Saved(qEnvironmentVariableIsSet(N) ? qEnvironmentVariable(N) : QString()) {
+        EnvTextSet(N, Value);
     }
-    ~TEnv() {
-        if (WasSet)
-            qputenv(Name.constData(), Saved);
-        else
-            qunsetenv(Name.constData());
-    }
+    ~TEnv() { EnvTextSet(Name.constData(), Saved); }
 };
 
 const QFileDevice::Permissions ReadOnlyFile =
@@ -532,7 +524,7 @@ void TstMainDsIni::settingsLocation() {
         UserHome += QStringLiteral("/blocker");
         WriteFile(UserHome, "");
     }
-    TEnv ConfigHome(IniUserPlaceVar, UserHome.toLocal8Bit());
+    TEnv ConfigHome(IniUserPlaceVar, UserHome);
     const QString User = UserHome + QStringLiteral("/Dorsena/Dorsena.ini");
 
     if (beside == BesideWritable || beside == BesideReadOnly)
@@ -559,6 +551,8 @@ void TstMainDsIni::settingsLocation() {
         QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     TFileModesEnforced Modes;
+    if (beside == BesideReadOnly && QFile(Beside).open(QIODevice::ReadWrite))
+        QSKIP("this system lets the user write a read-only file (Wine, run by root)");
     if (!folderWritable) {
         QFile Probe(Folder + QStringLiteral("/probe"));
         if (Probe.open(QIODevice::WriteOnly)) {
@@ -600,28 +594,33 @@ void TstMainDsIni::settingsLocation() {
              keep == u"beside" ? QStringLiteral("1") : QString());
 }
 
-// Where the per-user copy goes: $XDG_CONFIG_HOME when it is an absolute path,
-// else ~/.config.
+// Where the per-user copy goes: the place's variable (XDG_CONFIG_HOME,
+// APPDATA) when it is a full path, whatever letters it holds; else the
+// platform's default, which on Linux is ~/.config.
 void TstMainDsIni::userConfigHome_data() {
-    QTest::addColumn<QByteArray>("configHome"); // null: unset
+    QTest::addColumn<QString>("configHome"); // null: unset; "/...": in a temporary folder
     QTest::addColumn<bool>("underHome");
 
-    QTest::newRow("unset") << QByteArray() << true;
-    QTest::newRow("empty") << QByteArray("") << true;
-    QTest::newRow("relative") << QByteArray("dorsena-relative-config") << true;
-    QTest::newRow("absolute") << QByteArray("/") << false; // replaced by a temporary folder
+    QTest::newRow("unset") << QString() << true;
+    QTest::newRow("empty") << QString("") << true;
+    QTest::newRow("relative") << QString("dorsena-relative-config") << true;
+    QTest::newRow("absolute") << QString("/") << false;
+    QTest::newRow("absolute, letters beyond ASCII") << QString("/Jiří Dveře") << false;
 }
 
 void TstMainDsIni::userConfigHome() {
-    QFETCH(QByteArray, configHome);
+    QFETCH(QString, configHome);
     QFETCH(bool, underHome);
+    if (underHome && qstrcmp(IniUserPlaceVar, "XDG_CONFIG_HOME") != 0)
+        QSKIP("without a full path in %APPDATA% the place is the shell's roaming folder, "
+              "which no home folder moves");
 
     TTestApp App;
     QTemporaryDir Home;
     QTemporaryDir Config;
-    TEnv HomeEnv("HOME", Home.path().toLocal8Bit());
-    TEnv ConfigHome("XDG_CONFIG_HOME",
-                    configHome == "/" ? Config.path().toLocal8Bit() : configHome);
+    const QString ConfigPath = configHome.startsWith(u'/') ? Config.path() + configHome : QString();
+    TEnv HomeEnv("HOME", Home.path());
+    TEnv ConfigHome(IniUserPlaceVar, ConfigPath.isEmpty() ? configHome : ConfigPath);
     // A folder where the file should be: the per-user copy is used.
     QVERIFY(QDir().mkdir(fMainDs->IniFileName()));
     TMessageBoxes Boxes;
@@ -630,7 +629,7 @@ void TstMainDsIni::userConfigHome() {
     QCOMPARE(Boxes.Texts, QStringList());
 
     const QString InHome = Home.path() + QStringLiteral("/.config/Dorsena/Dorsena.ini");
-    const QString InConfig = Config.path() + QStringLiteral("/Dorsena/Dorsena.ini");
+    const QString InConfig = QDir::cleanPath(ConfigPath + QStringLiteral("/Dorsena/Dorsena.ini"));
     QCOMPARE(QFileInfo(InHome).isFile(), underHome);
     QCOMPARE(QFileInfo(InConfig).isFile(), !underHome);
     QVERIFY(!QFileInfo::exists(QStringLiteral("dorsena-relative-config")));

@@ -1,4 +1,5 @@
 #include "OrvaneLink.h"
+#include "RunsUnderWine.h"
 #include "TestApp.h"
 #include "uDebug.h"
 #include "uMainDs.h"
@@ -217,6 +218,8 @@ void TstSock::remoteClose_data() {
 void TstSock::remoteClose() {
     QFETCH(bool, reset);
     QFETCH(QStringList, lines);
+    if (reset && RunsUnderWine())
+        QSKIP("Wine reports a reset as an orderly close: no error in its close notification");
     TOrvaneLink Link(1, 1);
     QVERIFY(Link.Open());
     MonitorState.Tracking = true;

@@ -1,0 +1,5 @@
+#include "RunsUnderWine.h"
+
+bool RunsUnderWine() {
+    return false;
+}
