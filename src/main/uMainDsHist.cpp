@@ -51,7 +51,10 @@ void TfMainDs::HistTile(THistSide Side, int N, int C) {
     E.Side = Side;
     E.No = N + 1;
     E.State = C;
-    E.Name = Name->text();
+    // A tile the module has not named yet is called as its caption will be.
+    E.Name = Name->text().isEmpty() ? (In ? QStringLiteral("Input ") : QStringLiteral("Output ")) +
+                                          QString::number(N + 1)
+                                    : Name->text();
     Last[N] = C;
     HistAdd(this, E);
 }
