@@ -31,6 +31,11 @@ void THistRecord::FlushDue(TDeadline TimeNow) {
     Flush();
 }
 
+void THistRecord::Close() {
+    F.close();
+    Pending = false;
+}
+
 void THistRecord::Flush() {
     if (!F.isOpen())
         return;

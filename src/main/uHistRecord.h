@@ -20,6 +20,7 @@ public:
     // Pushes the buffered rows to the system once FlushMs have passed since the last time.
     void FlushDue(TDeadline TimeNow);
     void Flush();
+    void Close();
 
     static constexpr qint64 FlushMs = 1000;
 
