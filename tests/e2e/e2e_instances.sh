@@ -81,7 +81,7 @@ app() {
   PIDS+=("$APP")
   WIN=""
   for ((i = 0; i < 200; i++)); do
-    WIN=$(xdotool search --onlyvisible --pid "$APP" --name '^Dorsena v\.' 2>/dev/null | head -n1 || true)
+    WIN=$(xdotool search --all --onlyvisible --pid "$APP" --name '^Dorsena v\.' 2>/dev/null | head -n1 || true)
     [ -n "$WIN" ] && return 0
     kill -0 "$APP" 2>/dev/null || fail "dorsena $name ended before showing its window"
     sleep 0.05
@@ -146,7 +146,7 @@ xdotool windowfocus --sync "$WIN_HALL" 2>/dev/null || true
 xdotool key ctrl+h
 HIST=""
 for ((i = 0; i < 100; i++)); do
-  HIST=$(xdotool search --onlyvisible --pid "$PID_HALL" --name '^Dorsena - History$' 2>/dev/null | head -n1 || true)
+  HIST=$(xdotool search --all --onlyvisible --pid "$PID_HALL" --name '^Dorsena - History$' 2>/dev/null | head -n1 || true)
   [ -n "$HIST" ] && break
   sleep 0.05
 done
@@ -154,8 +154,10 @@ done
 if [ -n "$SHOT" ]; then
   # Some seconds of inputs walking by themselves, the cursor over the timeline.
   xdotool windowmove "$HIST" 100 100 windowsize "$HIST" 980 640
-  sleep 6
-  xdotool mousemove --window "$HIST" 700 120
+  sleep 8
+  # Zoomed to about 10 s, the cursor in the middle of it.
+  xdotool mousemove --window "$HIST" 600 120 click --repeat 8 --delay 50 4
+  xdotool mousemove --window "$HIST" 640 110
   sleep 0.5
   mkdir -p "$(dirname "$SHOT")"
   import -window "$HIST" "$SHOT" || fail "no screenshot"
@@ -187,8 +189,6 @@ echo "PASS two settings files"
 
 # Killed while recording: the header once, whole lines, the rows so far kept.
 app rec --settings "$WORK/hall/Hall.ini" --record "$WORK/hall.csv"
-wait_file "$WORK/hall.csv" ',link,,,,,Start' 5
-BEFORE=$(grep -c ',link,,,,,Start' "$WORK/hall.csv")
 for ((i = 0; i < 100; i++)); do
   [ "$(grep -c ',baseline,' "$WORK/hall.csv")" -ge 10 ] && break
   sleep 0.05
@@ -196,11 +196,11 @@ done
 [ "$(grep -c ',baseline,' "$WORK/hall.csv")" -ge 10 ] || fail "the second run's baseline is not in the record"
 kill -KILL "$APP"
 wait "$APP" 2>/dev/null || true
-[ "$(grep -c '^time,kind,side,number,name,state,text' "$WORK/hall.csv")" -eq 1 ] ||
+[ "$(grep -c 'time,kind,side,number,name,state,text' "$WORK/hall.csv")" -eq 1 ] ||
   fail "the record's header is not there once"
 [ "$(head -c 3 "$WORK/hall.csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
   fail "the record does not start with a byte-order mark"
 [ "$(tail -c 2 "$WORK/hall.csv" | od -An -tx1 | tr -d ' ')" = 0d0a ] ||
   fail "the record ends in the middle of a line"
-[ "$BEFORE" -eq 2 ] || fail "Start markers: $BEFORE"
+[ "$(grep -c ',link,,,,,Start' "$WORK/hall.csv")" -eq 2 ] || fail "not one Start per run in the record"
 echo "PASS record after a kill"
