@@ -28,6 +28,11 @@ void Flip(qint64 Ticks) {
     }
 }
 
+// More than the ring holds, flipping from now on: it is full and has dropped the oldest.
+void Fill() {
+    Flip(HistRingCap / Inputs + 100);
+}
+
 void BM_HistTileUnchanged(benchmark::State& State) {
     fMainDs->HistTile(THistSide::Input, 0, 1);
     for (auto _ : State)
@@ -52,6 +57,7 @@ void BM_HistTileChange(benchmark::State& State) {
 
 // The ring full (100 000 events); argument: milliseconds on screen, ending now.
 void BM_TimelinePaint(benchmark::State& State) {
+    Fill();
     THistTimeline View(&fMainDs->Hist, [] { return fMainDs->HistWallTime(Now()); });
     View.RowsUpdate();
     View.resize(1200, View.minimumHeight());
@@ -71,6 +77,7 @@ void BM_TimelinePaint(benchmark::State& State) {
 // 100 ms of 64 flipping inputs (6 400 events), then what the open window does
 // at its refresh: list and timeline brought up to date and the window painted.
 void BM_HistoryWindowRefresh(benchmark::State& State) {
+    Fill();
     fMainDs->HistShow();
     TfHistory* W = fMainDs->fHistory;
     W->tmrRefresh->stop();
@@ -106,7 +113,5 @@ int main(int argc, char** argv) {
         for (int N = 1; N <= Inputs; ++N)
             fMainDs->PnlInItemAdd(N);
         fMainDs->HistStart();
-        // More than the ring holds: it is full and has dropped the oldest.
-        Flip(HistRingCap / Inputs + 100);
     });
 }

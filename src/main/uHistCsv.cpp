@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QSaveFile>
 
+#include <limits>
+
 namespace {
 
 QString KindText(THistKind K) {
@@ -31,17 +33,34 @@ QString SideText(THistSide S) {
 
 } // namespace
 
-QString HistCsvTime(qint64 WallMs) {
+namespace {
+
+QString TimeOfSecond(qint64 WallMs) {
     const QDateTime T = QDateTime::fromMSecsSinceEpoch(WallMs, Qt::LocalTime);
     const int Offset = T.offsetFromUtc();
     const int Abs = qAbs(Offset);
     // Qt writes "Z" for a zero offset; the offset stays a number here, so a
     // reader never has to tell the two forms apart.
-    return T.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+    return T.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1") +
            QLatin1Char(Offset < 0 ? '-' : '+') +
            QStringLiteral("%1:%2")
                .arg(Abs / 3600, 2, 10, QLatin1Char('0'))
                .arg(Abs % 3600 / 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+// Local time is looked up once a second: busy inputs give thousands of rows
+// within one, and the zone's rules are the dear part of a row.
+QString HistCsvTime(qint64 WallMs) {
+    thread_local qint64 Second = std::numeric_limits<qint64>::min();
+    thread_local QString Pattern;
+    const qint64 S = WallMs >= 0 ? WallMs / 1000 : (WallMs - 999) / 1000;
+    if (S != Second) {
+        Second = S;
+        Pattern = TimeOfSecond(S * 1000);
+    }
+    return Pattern.arg(int(WallMs - S * 1000), 3, 10, QLatin1Char('0'));
 }
 
 QString HistCsvField(const QString& S) {

@@ -27,14 +27,6 @@ const QColor GridInk(0xE4, 0xE4, 0xE4);
 // Pixels either side of a marker that still show its text.
 constexpr int MarkerHit = 3;
 
-QColor LevelColour(qint32 S) {
-    if (S == 0)
-        return LevelGrey;
-    if (S == 1)
-        return LevelOrange;
-    return LevelRed;
-}
-
 // 0 sits low and thin, anything else fills the row: a flicker stands out.
 QRect LevelRect(int X0, int X1, int Top, qint32 S) {
     constexpr int H = THistTimeline::RowH;
@@ -223,6 +215,12 @@ void THistTimeline::PaintRows(QPainter& P, const QRect& Dirty, qint64 T0, qint64
         int EdgeX;
     };
     std::vector<TRun> Run(size_t(Last - First + 1));
+    // Gathered by colour and filled in one call each: a busy screen has a
+    // rectangle for nearly every pixel column of every row.
+    std::vector<QRect> Fill[4];
+    auto FillOf = [&](qint32 S) -> std::vector<QRect>& {
+        return Fill[S == 0 ? 0 : S == 1 ? 1 : 2];
+    };
     for (int R = First; R <= Last; ++R) {
         const TRow Row = RowAt(R);
         const QList<qint32>& Side = Row.Side == THistSide::Input ? L.In : L.Out;
@@ -231,7 +229,7 @@ void THistTimeline::PaintRows(QPainter& P, const QRect& Dirty, qint64 T0, qint64
     auto Close = [&](int R, int X) {
         TRun& U = Run[size_t(R - First)];
         if (U.Level != HistNoState && X > U.FromX)
-            P.fillRect(LevelRect(U.FromX, X, RowTop(R), U.Level), LevelColour(U.Level));
+            FillOf(U.Level).push_back(LevelRect(U.FromX, X, RowTop(R), U.Level));
         U.FromX = qMax(U.FromX, X);
     };
     std::vector<int> Markers;
@@ -260,12 +258,19 @@ void THistTimeline::PaintRows(QPainter& P, const QRect& Dirty, qint64 T0, qint64
         U.Level = E.State;
         if (U.EdgeX != X) {
             U.EdgeX = X;
-            P.fillRect(QRect(X, RowTop(R) + 5, 1, RowH - 9), EdgeInk);
+            Fill[3].push_back(QRect(X, RowTop(R) + 5, 1, RowH - 9));
             U.FromX = X + 1;
         }
     }
     for (int R = First; R <= Last; ++R)
         Close(R, EndX);
+    const QColor Colours[4] = {LevelGrey, LevelOrange, LevelRed, EdgeInk};
+    P.setPen(Qt::NoPen);
+    for (int C = 0; C < 4; ++C) {
+        P.setBrush(Colours[C]);
+        P.drawRects(Fill[C].data(), int(Fill[C].size()));
+    }
+    P.setBrush(Qt::NoBrush);
     P.setPen(QPen(MarkerInk, 1));
     for (int X : Markers)
         P.drawLine(X, AxisH, X, AxisH + Rows * RowH);
