@@ -177,6 +177,7 @@ public:
     QList<qint32> HistInLast;
     QList<qint32> HistOutLast;
     TfHistory* fHistory = nullptr; // made when first opened
+    QString HistRecProblem;        // the record file that could not be opened, and why
     qint64 HistWallTime(TDeadline T) const { return T + HistWallOffset; }
     void HistBind();
     void HistTile(THistSide Side, int N, int C);

@@ -83,7 +83,9 @@ void TfMainDs::HistTick() {
 }
 
 bool TfMainDs::HistRecordOpen(const QString& FileName, QString& Err) {
-    return HistRec.Open(FileName, Now(), Err);
+    const bool Ok = HistRec.Open(FileName, Now(), Err);
+    HistRecProblem = Ok ? QString() : FileName + QStringLiteral(" (") + Err + u')';
+    return Ok;
 }
 
 void TfMainDs::HistShow() {

@@ -98,6 +98,8 @@ void TfHistory::Refresh() {
                         .arg(Ring.Capacity());
         if (Main->HistRec.IsOpen())
             Note += QStringLiteral("; recording to ") + Main->HistRec.FileName();
+        else if (!Main->HistRecProblem.isEmpty())
+            Note += QStringLiteral("; not recording: cannot write ") + Main->HistRecProblem;
         lblHeld->setText(Note);
     }
     // Following, time moves on even when nothing happens.

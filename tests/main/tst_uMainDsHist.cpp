@@ -321,6 +321,11 @@ void TstMainDsHist::recordFileThatCannotBeOpened() {
     fMainDs->SttInfoStr(SttError, QStringLiteral("Disconnect"));
     App->TickAfter(1001);
     QCOMPARE(Events(), QStringList{"link Disconnect"});
+    // The History window names the file.
+    fMainDs->HistShow();
+    QVERIFY2(fMainDs->fHistory->lblHeld->text().contains(
+                 QStringLiteral("not recording: cannot write ") + Dir.path()),
+             qPrintable(fMainDs->fHistory->lblHeld->text()));
 }
 
 void TstMainDsHist::ctrlHAndMenuOpenOneWindow() {
