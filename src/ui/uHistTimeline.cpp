@@ -166,10 +166,16 @@ void THistTimeline::PaintAxis(QPainter& P, qint64 T0, qint64 T1) {
     const qint64 Local =
         QDateTime::fromMSecsSinceEpoch(T0, Qt::LocalTime).offsetFromUtc() * qint64(1000);
     qint64 T = ((T0 + Local) / Step + 1) * Step - Local;
+    // The cursor's time stands over the axis: labels it would cut are left out.
+    const QFontMetrics Fm = P.fontMetrics();
+    const bool Cursor = CursorX >= PlotLeft() && CursorX < width() && Rows > 0;
+    const int CursorRight = CursorX + 8 + Fm.horizontalAdvance(TimeText(T1, true));
     for (int I = 0; T <= T1 && I < 100; T += Step, ++I) {
         const int X = XOfTime(T);
+        const QString Label = TimeText(T, Step < 1000);
         P.drawLine(X, AxisH - 5, X, AxisH - 1);
-        P.drawText(X + 3, AxisH - 7, TimeText(T, Step < 1000));
+        if (!Cursor || X + 3 + Fm.horizontalAdvance(Label) < CursorX || X > CursorRight)
+            P.drawText(X + 3, AxisH - 7, Label);
     }
     P.drawLine(0, AxisH - 1, width(), AxisH - 1);
 }
