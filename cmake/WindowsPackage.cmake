@@ -8,33 +8,17 @@ install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
 
 # A cross build has no deployment tool: the DLLs come from the programs'
 # imports, looked up in Qt's and libcurl's folders and the compiler's runtime.
-get_target_property(DORSENA_QT_CORE_DLL Qt6::Core IMPORTED_LOCATION_RELEASE)
-get_filename_component(DORSENA_QT_BIN ${DORSENA_QT_CORE_DLL} DIRECTORY)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
                 OUTPUT_VARIABLE DORSENA_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(DORSENA_GCC_RUNTIME ${DORSENA_LIBSTDCXX} DIRECTORY)
-set(DORSENA_DLL_DIRS ${DORSENA_QT_BIN} ${DORSENA_WIN_DEPS}/bin ${DORSENA_GCC_RUNTIME}
+set(DORSENA_DLL_DIRS $<TARGET_FILE_DIR:Qt6::Core> ${DORSENA_WIN_DEPS}/bin ${DORSENA_GCC_RUNTIME}
     /usr/${DORSENA_MINGW}/lib)
 find_program(DORSENA_OBJDUMP ${DORSENA_MINGW}-objdump REQUIRED)
 find_program(DORSENA_STRIP ${DORSENA_MINGW}-strip REQUIRED)
-install(CODE "
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-  set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${DORSENA_OBJDUMP}\")
-  set(Dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-  file(GET_RUNTIME_DEPENDENCIES
-    EXECUTABLES \"\${Dir}/dorsena.exe\" \"\${Dir}/dorsena-sim.exe\"
-    MODULES \"\${Dir}/platforms/qwindows.dll\" \"\${Dir}/styles/qwindowsvistastyle.dll\"
-    DIRECTORIES ${DORSENA_DLL_DIRS}
-    RESOLVED_DEPENDENCIES_VAR Found
-    UNRESOLVED_DEPENDENCIES_VAR SystemDlls
-    PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\")
-  foreach(Dll \${Found})
-    file(COPY \"\${Dll}\" DESTINATION \"\${Dir}\")
-  endforeach()
-  file(GLOB Dlls \"\${Dir}/*.dll\" \"\${Dir}/*/*.dll\")
-  execute_process(COMMAND \"${DORSENA_STRIP}\" --strip-unneeded \${Dlls})
-")
+install(CODE "set(DORSENA_DLL_DIRS \"${DORSENA_DLL_DIRS}\")
+  set(DORSENA_OBJDUMP \"${DORSENA_OBJDUMP}\")
+  set(DORSENA_STRIP \"${DORSENA_STRIP}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/WindowsDlls.cmake)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_PACKAGE_NAME Dorsena)

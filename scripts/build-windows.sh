@@ -73,7 +73,7 @@ if [ "$TESTS" = 1 ]; then
     DISPLAY='' wineboot -i >/dev/null 2>&1 || true
   fi
   # One Wine server for the whole run: each program then starts in a blink.
-  wineserver -p
+  wineserver -p 2>/dev/null || true # one may be running already
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
   # The offscreen platform's font database reads one folder: the stand-in
   # font, whose widths the layout is measured in, and a fallback.

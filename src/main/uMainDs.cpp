@@ -5,6 +5,7 @@
 #include "uDebug.h"
 #include "uExeVersion.h"
 #include "uFonts.h"
+#include "uHistory.h"
 #include "uMessageBox.h"
 #include "uPanel.h"
 
@@ -65,12 +66,14 @@ QFrame* MakePanel(QWidget* Parent, int X, int Y, int W, int H) {
 TfMainDs::TfMainDs(QWidget* Parent) : QWidget(Parent) {
     CreateControls();
     FormCreate();
+    HistBind();
 }
 
 TfMainDs::~TfMainDs() {
     // The socket dies with the window and reports its close: nobody is left to hear it.
     if (SockCli)
         SockCli->disconnect(this);
+    delete fHistory;
 }
 
 void TfMainDs::CreateControls() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "uClock.h"
+#include "uHistRecord.h"
+#include "uHistRing.h"
 #include "uMonitorState.h"
 
 #include <QByteArray>
@@ -22,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QTcpSocket;
 class QTimer;
+class TfHistory;
 
 // Controls of one input tile. A tile skipped by an add that jumped numbers has
 // no controls: every pointer is null.
@@ -144,6 +147,8 @@ public:
     static bool GetExeVersion(quint16& Major, quint16& Minor, quint16& Release, quint16& Build);
     // "Dorsena.ini" beside the executable.
     QString IniFileName() const;
+    // The settings file named on the command line, used as it is; empty: the usual place.
+    QString IniFileOverride;
     static constexpr int MinOuterWidth = 500;
     // The title bar, both bars and a strip of the tiles between them: a
     // window any lower is lost to the user, and would be saved so again.
@@ -165,6 +170,27 @@ public:
 
     // Status line and error overlay
     void SttInfoStr(char T, const QString& S);
+
+    // History of every change seen (uMainDsHist.cpp). One call from each place
+    // that shows a state or a link event; nothing else of the window changes.
+    THistRing Hist;
+    THistRecord HistRec;
+    // Wall-clock ms minus Now(), taken once, so wall times keep the monotonic order.
+    qint64 HistWallOffset = 0;
+    // The state last recorded per tile; HistNoState from Start to its first reading.
+    QList<qint32> HistInLast;
+    QList<qint32> HistOutLast;
+    TfHistory* fHistory = nullptr; // made when first opened
+    QString HistRecProblem;        // the record file that could not be opened, and why
+    qint64 HistWallTime(TDeadline T) const { return T + HistWallOffset; }
+    void HistBind();
+    void HistTile(THistSide Side, int N, int C);
+    void HistLink(const QString& Text);
+    void HistStatus(char T, const QString& S);
+    void HistStart();
+    void HistTick();
+    bool HistRecordOpen(const QString& FileName, QString& Err);
+    void HistShow();
 
     // Orvane requests
     bool OrvaneSendT(quint8 Adr, quint8 Sig, quint8 Inst, const QByteArray& Data, qint32 Tout);

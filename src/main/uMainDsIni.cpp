@@ -138,7 +138,9 @@ void TfMainDs::FormShow() {
 
     bool Debug = false;
     {
-        QSettings Ini(IniReadFileName(IniFileName()), QSettings::IniFormat);
+        const QString Path =
+            IniFileOverride.isEmpty() ? IniReadFileName(IniFileName()) : IniFileOverride;
+        QSettings Ini(Path, QSettings::IniFormat);
         Ini.beginGroup(QStringLiteral("Glob"));
         edtIpAdr->setText(IniText(Ini, QStringLiteral("IpAdr"), QStringLiteral("192.168.1.254")));
         int Top = IniInt(Ini, QStringLiteral("Top"), DefaultTop);
@@ -215,7 +217,12 @@ void TfMainDs::FrameFit() {
 }
 
 void TfMainDs::FormClose() {
-    const QString Path = IniWriteFileName(IniFileName());
+    // A file named on the command line is the user's choice: no per-user copy
+    // stands in for it, and its folder is made when missing.
+    if (!IniFileOverride.isEmpty())
+        QDir().mkpath(QFileInfo(IniFileOverride).absolutePath());
+    const QString Path =
+        IniFileOverride.isEmpty() ? IniWriteFileName(IniFileName()) : IniFileOverride;
     const QMargins Frame = FrameMarginsProc(this);
     const QPoint Place = geometry().topLeft() - QPoint(Frame.left(), Frame.top());
     const QSize Outer = size().grownBy(Frame);

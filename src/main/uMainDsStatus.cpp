@@ -29,4 +29,5 @@ void TfMainDs::SttInfoStr(char T, const QString& S) {
         MonitorState.TmErrShow = NeverTime;
     }
     lblSttInfo->setText(S);
+    HistStatus(T, S);
 }

@@ -11,6 +11,7 @@ void TfMainDs::tmr1Timer() {
     MonitorState.TimerBusy = true;
     try {
         TimerProc();
+        HistTick();
     } catch (...) {
         // A failing step only ends this tick; the next one runs normally.
     }

@@ -297,12 +297,14 @@ void TfMainDs::PnlInSetColor(int N, int C) {
     if (N < 0 || N >= PnlIn.size())
         return;
     SetColor(this, PnlIn[N].imgStt, PnlIn[N].lblStt, imgIn, C);
+    HistTile(THistSide::Input, N, C);
 }
 
 void TfMainDs::PnlOutSetColor(int N, int C) {
     if (N < 0 || N >= PnlOut.size())
         return;
     SetColor(this, PnlOut[N].imgStt, PnlOut[N].lblStt, imgOut, C);
+    HistTile(THistSide::Output, N, C);
 }
 
 // Tiles are never cleared from a signal of their own controls (Start does it),

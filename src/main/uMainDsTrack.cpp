@@ -29,6 +29,7 @@ void TfMainDs::TrackOnProc(TDeadline DT) {
         MonitorState.OutSet.clear();
     }
     MonitorState.Tracking = true;
+    HistStart();
     MonitorState.TmBusyStep = Now();
     PnlInClear();
     PnlOutClear();
@@ -40,6 +41,7 @@ void TfMainDs::TrackOnProc(TDeadline DT) {
 
 void TfMainDs::TrackOffProc() {
     MonitorState.Tracking = false;
+    HistLink(QStringLiteral("Stop"));
     btnTrackSw->setText(QStringLiteral("Start"));
     edtIpAdr->setEnabled(true);
     if (MonitorState.DevMode == 0) {

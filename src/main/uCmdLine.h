@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. Every option is opt-in: without one the
+// program starts as it always has.
+struct TCmdLine {
+    enum TAction { Run, Exit };
+    TAction Action = Run;
+    int ExitCode = 0;
+    QString Out;          // text for stdout (help, version)
+    QString Err;          // text for stderr (what was wrong)
+    QString SettingsFile; // absolute; empty: the usual place
+    QString RecordFile;   // absolute; empty: no record
+};
+
+// Exit status of a command line that cannot be used.
+inline constexpr int CmdLineUsageExit = 2;
+
+// Args as the program got them, the program's name first. Qt's own options
+// (-platform, -style, ...) are let through for the application to take.
+TCmdLine CmdLineParse(const QStringList& Args);
+
+// "24.6.17.1", as the caption and the service panel show it.
+QString DorsenaVersion();

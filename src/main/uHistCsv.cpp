@@ -1,0 +1,105 @@
+#include "uHistCsv.h"
+
+#include <QDateTime>
+#include <QSaveFile>
+
+#include <limits>
+
+namespace {
+
+QString KindText(THistKind K) {
+    switch (K) {
+    case THistKind::State:
+        return QStringLiteral("state");
+    case THistKind::Baseline:
+        return QStringLiteral("baseline");
+    case THistKind::Link:
+        break;
+    }
+    return QStringLiteral("link");
+}
+
+QString SideText(THistSide S) {
+    switch (S) {
+    case THistSide::Input:
+        return QStringLiteral("input");
+    case THistSide::Output:
+        return QStringLiteral("output");
+    case THistSide::None:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+namespace {
+
+QString TimeOfSecond(qint64 WallMs) {
+    const QDateTime T = QDateTime::fromMSecsSinceEpoch(WallMs, Qt::LocalTime);
+    const int Offset = T.offsetFromUtc();
+    const int Abs = qAbs(Offset);
+    // Qt writes "Z" for a zero offset; the offset stays a number here, so a
+    // reader never has to tell the two forms apart.
+    return T.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1") +
+           QLatin1Char(Offset < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2")
+               .arg(Abs / 3600, 2, 10, QLatin1Char('0'))
+               .arg(Abs % 3600 / 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+// Local time is looked up once a second: busy inputs give thousands of rows
+// within one, and the zone's rules are the dear part of a row.
+QString HistCsvTime(qint64 WallMs) {
+    thread_local qint64 Second = std::numeric_limits<qint64>::min();
+    thread_local QString Pattern;
+    const qint64 S = WallMs >= 0 ? WallMs / 1000 : (WallMs - 999) / 1000;
+    if (S != Second) {
+        Second = S;
+        Pattern = TimeOfSecond(S * 1000);
+    }
+    return Pattern.arg(int(WallMs - S * 1000), 3, 10, QLatin1Char('0'));
+}
+
+QString HistCsvField(const QString& S) {
+    if (!S.contains(QLatin1Char(',')) && !S.contains(QLatin1Char('"')) &&
+        !S.contains(QLatin1Char('\n')) && !S.contains(QLatin1Char('\r')))
+        return S;
+    QString Q = S;
+    Q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + Q + QLatin1Char('"');
+}
+
+QByteArray HistCsvHeader() {
+    return QByteArrayLiteral("time,kind,side,number,name,state,text\r\n");
+}
+
+QByteArray HistCsvRow(const THistEvent& E) {
+    const bool Tile = E.Kind != THistKind::Link;
+    const QString Row = HistCsvTime(E.Time) + QLatin1Char(',') + KindText(E.Kind) +
+                        QLatin1Char(',') + SideText(E.Side) + QLatin1Char(',') +
+                        (Tile ? QString::number(E.No) : QString()) + QLatin1Char(',') +
+                        HistCsvField(E.Name) + QLatin1Char(',') +
+                        (Tile ? QString::number(E.State) : QString()) + QLatin1Char(',') +
+                        HistCsvField(E.Text) + QStringLiteral("\r\n");
+    return Row.toUtf8();
+}
+
+bool HistCsvSave(const THistRing& Ring, const QString& FileName, QString& Err) {
+    QSaveFile F(FileName);
+    if (!F.open(QIODevice::WriteOnly)) {
+        Err = F.errorString();
+        return false;
+    }
+    F.write(HistCsvBom);
+    F.write(HistCsvHeader());
+    for (qint64 S = Ring.BeginSeqNo(); S < Ring.EndSeqNo(); ++S)
+        F.write(HistCsvRow(Ring.At(S)));
+    if (!F.commit()) {
+        Err = F.errorString();
+        return false;
+    }
+    return true;
+}

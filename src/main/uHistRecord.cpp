@@ -1,0 +1,44 @@
+#include "uHistRecord.h"
+
+#include "uHistCsv.h"
+
+bool THistRecord::Open(const QString& FileName, TDeadline TimeNow, QString& Err) {
+    F.setFileName(FileName);
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Err = F.errorString();
+        return false;
+    }
+    if (F.size() == 0) {
+        F.write(HistCsvBom);
+        F.write(HistCsvHeader());
+        F.flush();
+    }
+    LastFlush = TimeNow;
+    return true;
+}
+
+void THistRecord::Append(const THistEvent& E) {
+    if (!F.isOpen())
+        return;
+    F.write(HistCsvRow(E));
+    Pending = true;
+}
+
+void THistRecord::FlushDue(TDeadline TimeNow) {
+    if (!Pending || TimeNow - LastFlush < FlushMs)
+        return;
+    LastFlush = TimeNow;
+    Flush();
+}
+
+void THistRecord::Close() {
+    F.close();
+    Pending = false;
+}
+
+void THistRecord::Flush() {
+    if (!F.isOpen())
+        return;
+    F.flush();
+    Pending = false;
+}

@@ -1,0 +1,137 @@
+#include "uHistory.h"
+
+#include "uFonts.h"
+#include "uHistCsv.h"
+#include "uHistList.h"
+#include "uHistTimeline.h"
+#include "uMainDs.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfHistory::TfHistory(TfMainDs* Main) : QWidget(nullptr, Qt::Window), Main(Main) {
+    setWindowTitle(QStringLiteral("Dorsena - History"));
+    setFont(UiFont(10));
+    resize(900, 620);
+
+    lblHeld = new QLabel(this);
+    Timeline = new THistTimeline(
+        &Main->Hist, [Main] { return Main->HistWallTime(Now()); }, this);
+    scrlbxTimeline = new QScrollArea(this);
+    scrlbxTimeline->setWidget(Timeline);
+    scrlbxTimeline->setWidgetResizable(true);
+    scrlbxTimeline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    Events = new THistListModel(&Main->Hist, this);
+    lstEvents = new QTableView(this);
+    lstEvents->setModel(Events);
+    lstEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstEvents->verticalHeader()->hide();
+    // Fixed heights: a view of a hundred thousand rows never measures them.
+    lstEvents->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lstEvents->verticalHeader()->setDefaultSectionSize(lstEvents->fontMetrics().height() + 4);
+    lstEvents->horizontalHeader()->setStretchLastSection(true);
+    lstEvents->setColumnWidth(THistListModel::ColTime, 190);
+    lstEvents->setColumnWidth(THistListModel::ColTile, 260);
+
+    btnSaveCsv = new QPushButton(QStringLiteral("Save CSV…"), this);
+    btnSavePicture = new QPushButton(QStringLiteral("Save picture…"), this);
+    connect(btnSaveCsv, &QPushButton::clicked, this, [this] { btnSaveCsvClick(); });
+    connect(btnSavePicture, &QPushButton::clicked, this, [this] { btnSavePictureClick(); });
+    auto* Hint = new QLabel(QStringLiteral("Wheel: zoom   Drag: pan   Home: now"), this);
+
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addWidget(Hint);
+    Buttons->addStretch();
+    Buttons->addWidget(btnSaveCsv);
+    Buttons->addWidget(btnSavePicture);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addWidget(lblHeld);
+    Layout->addWidget(scrlbxTimeline, 3);
+    Layout->addWidget(lstEvents, 2);
+    Layout->addLayout(Buttons);
+
+    tmrRefresh = new QTimer(this);
+    tmrRefresh->setInterval(RefreshMs);
+    connect(tmrRefresh, &QTimer::timeout, this, [this] { Refresh(); });
+    Timeline->setFocus();
+}
+
+void TfHistory::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    Refresh();
+    tmrRefresh->start();
+}
+
+// Closed, the window costs nothing: no timer, no repaint.
+void TfHistory::hideEvent(QHideEvent* Event) {
+    tmrRefresh->stop();
+    QWidget::hideEvent(Event);
+}
+
+void TfHistory::Refresh() {
+    const THistRing& Ring = Main->Hist;
+    const bool Changed = Ring.EndSeqNo() != SeenEnd;
+    SeenEnd = Ring.EndSeqNo();
+    if (Changed) {
+        Timeline->RowsUpdate();
+        Events->Refresh();
+        const QString Since = Ring.Count()
+                                  ? QDateTime::fromMSecsSinceEpoch(Ring.HeldSince(), Qt::LocalTime)
+                                        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                  : QStringLiteral("–");
+        QString Note = QStringLiteral("Held since %1: %2 events").arg(Since).arg(Ring.Count());
+        if (Ring.Dropped() > 0)
+            Note += QStringLiteral(" (the %1 before went, %2 at most are kept)")
+                        .arg(Ring.Dropped())
+                        .arg(Ring.Capacity());
+        if (Main->HistRec.IsOpen())
+            Note += QStringLiteral("; recording to ") + Main->HistRec.FileName();
+        else if (!Main->HistRecProblem.isEmpty())
+            Note += QStringLiteral("; not recording: cannot write ") + Main->HistRecProblem;
+        lblHeld->setText(Note);
+    }
+    // Following, time moves on even when nothing happens.
+    if (Changed || Timeline->Following())
+        Timeline->update();
+}
+
+QImage TfHistory::TimelinePicture() const {
+    return Timeline->grab().toImage();
+}
+
+void TfHistory::btnSaveCsvClick() {
+    const QString Name = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save CSV"),
+        QStringLiteral("dorsena-history-%1.csv")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))),
+        QStringLiteral("CSV (*.csv)"));
+    if (Name.isEmpty())
+        return;
+    QString Err;
+    if (!HistCsvSave(Main->Hist, Name, Err))
+        QMessageBox::warning(this, QString(), QStringLiteral("Unable to write to ") + Name);
+}
+
+void TfHistory::btnSavePictureClick() {
+    const QString Name = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save picture"),
+        QStringLiteral("dorsena-history-%1.png")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))),
+        QStringLiteral("PNG (*.png)"));
+    if (Name.isEmpty())
+        return;
+    if (!TimelinePicture().save(Name, "PNG"))
+        QMessageBox::warning(this, QString(), QStringLiteral("Unable to write to ") + Name);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTableView;
+class QTimer;
+class TfMainDs;
+class THistListModel;
+class THistTimeline;
+
+// The History window of one main window: the timeline of every tile, the
+// latest events, and saving both. It looks at the ring only while shown.
+class TfHistory : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfHistory(TfMainDs* Main);
+
+    QLabel* lblHeld = nullptr;
+    QScrollArea* scrlbxTimeline = nullptr;
+    THistTimeline* Timeline = nullptr;
+    QTableView* lstEvents = nullptr;
+    THistListModel* Events = nullptr;
+    QPushButton* btnSaveCsv = nullptr;
+    QPushButton* btnSavePicture = nullptr;
+    QTimer* tmrRefresh = nullptr;
+
+    // Brings the timeline, the list and the note up to the ring.
+    void Refresh();
+    void btnSaveCsvClick();
+    void btnSavePictureClick();
+    // The timeline as shown, every row.
+    QImage TimelinePicture() const;
+
+    static constexpr int RefreshMs = 100;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+
+private:
+    TfMainDs* Main;
+    qint64 SeenEnd = -1;
+};

@@ -1,0 +1,103 @@
+// The History window over the main window's history: the list newest first as
+// events come and go, the note of what is held, and the picture it saves.
+#include "TestApp.h"
+#include "uHistList.h"
+#include "uHistTimeline.h"
+#include "uHistory.h"
+#include "uMainDs.h"
+
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QStringList ListRows(const QAbstractItemModel* M) {
+    QStringList Out;
+    for (int R = 0; R < M->rowCount(); ++R)
+        Out.append(M->index(R, THistListModel::ColTile).data().toString() + u'|' +
+                   M->index(R, THistListModel::ColState).data().toString());
+    return Out;
+}
+
+} // namespace
+
+class TstHistory : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TTestApp> App;
+
+private slots:
+    void init() {
+        App = std::make_unique<TTestApp>();
+        fMainDs->PnlInItemAdd(1);
+        fMainDs->PnlInSetName(0, QStringLiteral("Door"));
+    }
+    void cleanup() { App.reset(); }
+
+    void listNewestFirst();
+    void listLetsDroppedEventsGo();
+    void closedWindowLooksAtNothing();
+    void pictureIsTheTimeline();
+};
+
+void TstHistory::listNewestFirst() {
+    fMainDs->HistStart();
+    fMainDs->PnlInSetColor(0, 1);
+    fMainDs->HistShow();
+    auto* W = fMainDs->fHistory;
+    QCOMPARE(ListRows(W->lstEvents->model()), (QStringList{"In 1 Door|1 (baseline)", "|Start"}));
+    ClockAdvance(20);
+    fMainDs->PnlInSetColor(0, 0);
+    fMainDs->SttInfoStr(SttError, QStringLiteral("Disconnect"));
+    W->Refresh();
+    QCOMPARE(ListRows(W->lstEvents->model()),
+             (QStringList{"|Disconnect", "In 1 Door|0", "In 1 Door|1 (baseline)", "|Start"}));
+    QVERIFY(W->lblHeld->text().contains(QStringLiteral("4 events")));
+}
+
+void TstHistory::listLetsDroppedEventsGo() {
+    fMainDs->HistShow();
+    auto* W = fMainDs->fHistory;
+    // Past the bound, in two steps: once some rows go, once all of them do.
+    for (int Step = 0; Step < 2; ++Step) {
+        const qsizetype N = Step == 0 ? HistRingCap - 3 : HistRingCap + 10;
+        for (qsizetype I = 0; I < N; ++I)
+            fMainDs->PnlInSetColor(0, int(I % 2));
+        W->Refresh();
+        QCOMPARE(W->lstEvents->model()->rowCount(), qMin(fMainDs->Hist.Count(), HistRingCap));
+        const THistRing& R = fMainDs->Hist;
+        const QString Newest = QString::number(R.At(R.EndSeqNo() - 1).State);
+        QCOMPARE(W->lstEvents->model()->index(0, THistListModel::ColState).data().toString(),
+                 Newest);
+    }
+    QVERIFY(W->lblHeld->text().contains(QStringLiteral("went")));
+}
+
+void TstHistory::closedWindowLooksAtNothing() {
+    fMainDs->HistShow();
+    auto* W = fMainDs->fHistory;
+    QVERIFY(W->tmrRefresh->isActive());
+    W->close();
+    QVERIFY(!W->tmrRefresh->isActive());
+    fMainDs->PnlInSetColor(0, 1);
+    // Shown again, it catches up at once.
+    fMainDs->HistShow();
+    QCOMPARE(W->lstEvents->model()->rowCount(), 1);
+}
+
+void TstHistory::pictureIsTheTimeline() {
+    fMainDs->PnlInSetColor(0, 1);
+    fMainDs->HistShow();
+    auto* W = fMainDs->fHistory;
+    W->Refresh();
+    const QImage Img = W->TimelinePicture();
+    QCOMPARE(Img.size(), W->Timeline->size() * W->Timeline->devicePixelRatio());
+    QVERIFY(Img.height() >= THistTimeline::AxisH + THistTimeline::RowH);
+}
+
+QTEST_MAIN(TstHistory)
+#include "tst_uHistory.moc"
