@@ -75,6 +75,9 @@ if [ "$TESTS" = 1 ]; then
   # One Wine server for the whole run: each program then starts in a blink.
   wineserver -p 2>/dev/null || true # one may be running already
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  # The prefix's first program brings its services up (up to a minute): here,
+  # not inside the first test's time.
+  timeout 180 wine cmd /c exit >/dev/null 2>&1 || true
   # The offscreen platform's font database reads one folder: the stand-in
   # font, whose widths the layout is measured in, and a fallback.
   FONTS=$CACHE/fonts

@@ -7,11 +7,17 @@
 #                            X11 platform on Linux, Wine for a Windows build
 #   ini_text FILE            the settings file as text lines (Windows ends
 #                            them with CR LF)
+#   APP_EXIT_S               the seconds a process takes to end once its
+#                            window has closed: nothing on Linux; Wine takes
+#                            about 4 s to end any process (measured: 3.9 s
+#                            idle, 5.8 s with the debug log open)
 if [[ "${BIN:-}" == *.exe ]]; then
   app_copy() { cp -r "$(dirname "$1")/." "$2/"; }
   APP_CMD=(bash "$HERE/../../scripts/windows/wine-run.sh" ./dorsena.exe)
+  APP_EXIT_S=7
 else
   app_copy() { cp "$1" "$2/dorsena"; }
   APP_CMD=(env QT_QPA_PLATFORM=xcb ./dorsena)
+  APP_EXIT_S=0
 fi
 ini_text() { tr -d '\r' <"$1"; }

@@ -18,6 +18,8 @@ if [ "${3:-}" = "--screenshot" ]; then
   SHOT=$(realpath -m "${4:?--screenshot needs a file}")
 fi
 HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=app_run.sh
+. "$HERE/app_run.sh"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 not found"; exit 77; }; }
@@ -76,7 +78,7 @@ sim() {
 app() {
   local name=$1 i
   shift
-  (cd "$WORK" && QT_QPA_PLATFORM=xcb exec "$WORK/bin/dorsena" "$@" >"$WORK/app-$name.log" 2>&1) &
+  (cd "$WORK/bin" && exec "${APP_CMD[@]}" "$@" >"$WORK/app-$name.log" 2>&1) &
   APP=$!
   PIDS+=("$APP")
   WIN=""
@@ -93,7 +95,7 @@ app() {
 close() {
   local pid=$1 win=$2 i rc=0
   python3 "$HERE/x11_close.py" "$win" || fail "could not send the close request"
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 100 + APP_EXIT_S * 20; i++)); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
@@ -114,7 +116,7 @@ wait_file() {
 
 # The program in a folder of its own, so that the file beside it is ours to watch.
 mkdir -p "$WORK/bin" "$WORK/hall" "$WORK/lab"
-cp "$BIN" "$WORK/bin/dorsena"
+app_copy "$BIN" "$WORK/bin"
 
 sim hall "Door,Window,Smoke" 230
 ADDR_HALL=$ADDR
@@ -127,7 +129,7 @@ printf '[Glob]\nIpAdr=%s\nTrack=1\nLeft=780\nTop=80\nWidth=720\nHeight=430\n' "$
 
 app hall --settings "$WORK/hall/Hall.ini" --record "$WORK/hall.csv"
 PID_HALL=$APP WIN_HALL=$WIN
-app lab --settings lab/Lab.ini
+app lab --settings ../lab/Lab.ini
 PID_LAB=$APP WIN_LAB=$WIN
 app new --settings "$WORK/new/sub/New.ini"
 PID_NEW=$APP WIN_NEW=$WIN
@@ -169,7 +171,7 @@ close "$PID_NEW" "$WIN_NEW"
 
 check() {
   local file=$1 key=$2 want=$3 got
-  got=$(sed -n "s/^$key=//p" "$file")
+  got=$(ini_text "$file" | sed -n "s/^$key=//p")
   [ "$got" = "$want" ] || fail "$file: $key=$got, not $want"
 }
 check "$WORK/hall/Hall.ini" IpAdr "$ADDR_HALL"

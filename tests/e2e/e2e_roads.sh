@@ -219,9 +219,10 @@ run_road() {
   fi
 
   python3 "$HERE/x11_close.py" "$win" || fail "could not send the close request"
-  # A window that answers closes at once; under the flood, 3 s is already a stall.
+  # A window that answers closes at once; under the flood, 3 s is already a stall
+  # (beyond the time the platform takes to end a process, APP_EXIT_S).
   local polls=200
-  [ "$kind" = flood ] || [ "$kind" = frames ] && polls=60
+  [ "$kind" = flood ] || [ "$kind" = frames ] && polls=$((60 + APP_EXIT_S * 20))
   for ((i = 0; i < polls; i++)); do
     kill -0 "$APP_PID" 2>/dev/null || break
     sleep 0.05

@@ -1,0 +1,52 @@
+#include "uConsole.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+QStringList ConsoleArgs(int, char*[]) {
+    QStringList Args;
+    int Count = 0;
+    LPWSTR* Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+    for (int I = 0; Wide && I < Count; ++I)
+        Args.append(QString::fromWCharArray(Wide[I]));
+    LocalFree(Wide);
+    return Args;
+}
+
+namespace {
+
+// A console takes UTF-16 as it is; a file or a pipe gets UTF-8.
+bool Write(HANDLE Handle, const QString& Text) {
+    if (Text.isEmpty())
+        return true;
+    if (Handle == nullptr || Handle == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD Mode = 0;
+    DWORD Done = 0;
+    if (GetConsoleMode(Handle, &Mode))
+        return WriteConsoleW(Handle, Text.utf16(), DWORD(Text.size()), &Done, nullptr);
+    const QByteArray Bytes = Text.toUtf8();
+    return WriteFile(Handle, Bytes.constData(), DWORD(Bytes.size()), &Done, nullptr);
+}
+
+} // namespace
+
+void ConsoleWrite(const QString& Out, const QString& Err) {
+    // Handles given by whoever started the program (a pipe, a file, Wine's
+    // terminal) come first; else the console of the command prompt, if any.
+    HANDLE StdOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE StdErr = GetStdHandle(STD_ERROR_HANDLE);
+    const bool Given = (Out.isEmpty() || (StdOut && StdOut != INVALID_HANDLE_VALUE)) &&
+                       (Err.isEmpty() || (StdErr && StdErr != INVALID_HANDLE_VALUE));
+    if (!Given && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        StdOut = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+        StdErr = StdOut;
+    }
+    if (Write(StdOut, Out) && Write(StdErr, Err))
+        return;
+    const QString Text = Err.isEmpty() ? Out : Err;
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(Text.utf16()), L"Dorsena",
+                MB_OK | (Err.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+}
