@@ -11,13 +11,19 @@
 #                            window has closed: nothing on Linux; Wine takes
 #                            about 4 s to end any process (measured: 3.9 s
 #                            idle, 5.8 s with the debug log open)
+#   APP_START_S              the seconds to wait for the window to show
+#   APP_SLOW_S               what a whole script may take longer than on Linux
 if [[ "${BIN:-}" == *.exe ]]; then
   app_copy() { cp -r "$(dirname "$1")/." "$2/"; }
   APP_CMD=(bash "$HERE/../../scripts/windows/wine-run.sh" ./dorsena.exe)
   APP_EXIT_S=7
+  APP_START_S=40
+  APP_SLOW_S=120
 else
   app_copy() { cp "$1" "$2/dorsena"; }
   APP_CMD=(env QT_QPA_PLATFORM=xcb ./dorsena)
   APP_EXIT_S=0
+  APP_START_S=10
+  APP_SLOW_S=0
 fi
 ini_text() { tr -d '\r' <"$1"; }

@@ -29,7 +29,7 @@ if [ -z "${DORSENA_E2E_DISPLAY:-}" ]; then
   need xdotool
   need python3
   [ -z "$SHOT" ] || need import
-  exec timeout 80 xvfb-run -a -s "-screen 0 1600x1000x24" \
+  exec timeout $((80 + APP_SLOW_S)) xvfb-run -a -s "-screen 0 1600x1000x24" \
     env DORSENA_E2E_DISPLAY=1 bash "$0" "$@"
 fi
 
@@ -82,7 +82,7 @@ app() {
   APP=$!
   PIDS+=("$APP")
   WIN=""
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < APP_START_S * 20; i++)); do
     WIN=$(xdotool search --all --onlyvisible --pid "$APP" --name '^Dorsena v\.' 2>/dev/null | head -n1 || true)
     [ -n "$WIN" ] && return 0
     kill -0 "$APP" 2>/dev/null || fail "dorsena $name ended before showing its window"
@@ -145,6 +145,11 @@ grep -q 'Probe' "$WORK/hall.csv" && fail "the hall's record holds the lab's inpu
 
 # Ctrl+H opens the hall's history, a window of its own.
 xdotool windowfocus --sync "$WIN_HALL" 2>/dev/null || true
+# A click on the bare tile area gives the window the keyboard (Wine's windows
+# take it from a click, not from the X focus alone).
+xdotool windowraise "$WIN_HALL" 2>/dev/null || true
+xdotool mousemove --window "$WIN_HALL" 600 300 click 1
+sleep 0.3
 xdotool key ctrl+h
 HIST=""
 for ((i = 0; i < 100; i++)); do

@@ -38,7 +38,7 @@ if [ -z "${DORSENA_E2E_DISPLAY:-}" ]; then
   need python3
   [ -z "$SHOTS" ] || need import
   # One bound for everything, the X server included.
-  exec timeout 85 xvfb-run -a -s "-screen 0 1280x800x24" \
+  exec timeout $((85 + APP_SLOW_S)) xvfb-run -a -s "-screen 0 1280x800x24" \
     env DORSENA_E2E_DISPLAY=1 bash "$0" "$@"
 fi
 
@@ -142,7 +142,7 @@ run_road() {
   APP_PID=$!
 
   local win=""
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < APP_START_S * 20; i++)); do
     win=$(xdotool search --onlyvisible --name '^Dorsena v\.' 2>/dev/null | head -n1 || true)
     [ -n "$win" ] && break
     kill -0 "$APP_PID" 2>/dev/null || fail "dorsena ended before showing its window"

@@ -23,7 +23,7 @@ if [ -z "${DORSENA_SMOKE_DISPLAY:-}" ]; then
   need python3
   [ -z "$SHOT" ] || need import
   # One bound for everything, the X server included.
-  exec timeout 30 xvfb-run -a -s "-screen 0 1280x800x24" \
+  exec timeout $((30 + APP_SLOW_S)) xvfb-run -a -s "-screen 0 1280x800x24" \
     env DORSENA_SMOKE_DISPLAY=1 bash "$0" "$@"
 fi
 
@@ -44,9 +44,9 @@ app_copy "$BIN" "$WORK"
 (cd "$WORK" && exec "${APP_CMD[@]}" >"$WORK/dorsena.log" 2>&1) &
 PID=$!
 
-# Bounded poll for the mapped window (10 s).
+# Bounded poll for the mapped window.
 WIN=""
-for _ in $(seq 100); do
+for _ in $(seq $((APP_START_S * 10))); do
   WIN=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -n1 || true)
   [ -n "$WIN" ] && break
   kill -0 "$PID" 2>/dev/null || fail "dorsena ended before showing its window"
@@ -71,8 +71,8 @@ fi
 
 python3 "$HERE/x11_close.py" "$WIN" || fail "could not send the close request"
 
-# Bounded wait for the program to end (10 s).
-for _ in $(seq 100); do
+# Bounded wait for the program to end.
+for _ in $(seq $((100 + APP_EXIT_S * 10))); do
   kill -0 "$PID" 2>/dev/null || break
   sleep 0.1
 done

@@ -3,6 +3,7 @@
 #include "uCmdLine.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -83,8 +84,12 @@ void TstCmdLine::parse() {
     const TCmdLine C = CmdLineParse(QStringList{"dorsena"} + args);
     QCOMPARE(C.Action == TCmdLine::Run, run);
     QCOMPARE(C.ExitCode, exitCode);
-    QCOMPARE(C.SettingsFile, settings);
-    QCOMPARE(C.RecordFile, record);
+    // The rows' files are full paths; Windows puts the current drive before them.
+    const auto Full = [](const QString& F) {
+        return F.isEmpty() ? F : QFileInfo(F).absoluteFilePath();
+    };
+    QCOMPARE(C.SettingsFile, Full(settings));
+    QCOMPARE(C.RecordFile, Full(record));
     QCOMPARE(C.Err.isEmpty(), errPart.isEmpty());
     QVERIFY2(C.Err.contains(errPart), qPrintable(C.Err));
 }
