@@ -78,6 +78,13 @@ if [ "$TESTS" = 1 ]; then
   # The prefix's first program brings its services up (up to a minute): here,
   # not inside the first test's time.
   timeout 180 wine cmd /c exit >/dev/null 2>&1 || true
+  # The end-to-end tests' prefix: its Wine server starts on their display.
+  export DORSENA_E2E_WINEPREFIX=$CACHE/wine-x11
+  if [ ! -f "$DORSENA_E2E_WINEPREFIX/system.reg" ]; then
+    WINEPREFIX=$DORSENA_E2E_WINEPREFIX DISPLAY='' wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX=$DORSENA_E2E_WINEPREFIX DISPLAY='' timeout 180 wine cmd /c exit >/dev/null 2>&1 || true
+    WINEPREFIX=$DORSENA_E2E_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  fi
   # The offscreen platform's font database reads one folder: the stand-in
   # font, whose widths the layout is measured in, and a fallback.
   FONTS=$CACHE/fonts
@@ -95,7 +102,8 @@ if [ "$PACKAGE" = 1 ]; then
   ls -l "$OUT"/Dorsena-*-win64.exe "$OUT"/Dorsena-*-win64.zip
   if [ "$TESTS" = 1 ]; then
     step "the installer under Wine"
-    bash tests/e2e/installer_check.sh "$OUT"/Dorsena-*-win64.exe build/dorsena-sim
+    WINEPREFIX=$DORSENA_E2E_WINEPREFIX bash tests/e2e/installer_check.sh \
+      "$OUT"/Dorsena-*-win64.exe build/dorsena-sim
   fi
 fi
 step "done in $(((SECONDS - START) / 60)) min $(((SECONDS - START) % 60)) s"

@@ -1,5 +1,6 @@
 #include "uHistRecord.h"
 
+#include "uFileSync.h"
 #include "uHistCsv.h"
 
 bool THistRecord::Open(const QString& FileName, TDeadline TimeNow, QString& Err) {
@@ -40,5 +41,7 @@ void THistRecord::Flush() {
     if (!F.isOpen())
         return;
     F.flush();
+    // Once a second at most: the rows then survive a power cut as well.
+    FileSync(F);
     Pending = false;
 }

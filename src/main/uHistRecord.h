@@ -8,8 +8,8 @@
 
 // The continuous record of --record: every event appended to a CSV file as it
 // happens, the header (and byte-order mark) only when the file starts empty.
-// Rows wait in the file's buffer at most FlushMs, so a killed process loses
-// at most that much.
+// Rows wait in the file's buffer at most FlushMs, then go to the disk itself,
+// so a killed process or a power cut loses at most that much.
 class THistRecord {
 public:
     // False, with the reason in Err, when the file cannot be opened for appending.

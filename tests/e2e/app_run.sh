@@ -14,6 +14,14 @@
 #   APP_START_S              the seconds to wait for the window to show
 #   APP_SLOW_S               what a whole script may take longer than on Linux
 if [[ "${BIN:-}" == *.exe ]]; then
+  # Windows the programs show go to the display of the Wine server they meet;
+  # one started without a display (the other tests') shows them nowhere. The
+  # end-to-end tests have a prefix, and so a server, of their own, begun anew
+  # on this script's display.
+  if [ -n "${DORSENA_E2E_WINEPREFIX:-}" ]; then
+    export WINEPREFIX=$DORSENA_E2E_WINEPREFIX
+  fi
+  wineserver -k >/dev/null 2>&1 || true
   app_copy() { cp -r "$(dirname "$1")/." "$2/"; }
   APP_CMD=(bash "$HERE/../../scripts/windows/wine-run.sh" ./dorsena.exe)
   APP_EXIT_S=7

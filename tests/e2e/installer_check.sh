@@ -13,6 +13,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 fail() { echo "FAIL: $*"; exit 1; }
 
+# A server started without a display would show the program's windows nowhere.
+wineserver -k >/dev/null 2>&1 || true
 DIR="$WINEPREFIX/drive_c/Program Files/Dorsena"
 MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Dorsena"
 rm -rf "$DIR"

@@ -1,0 +1,10 @@
+#include "uFileSync.h"
+
+#include <QFileDevice>
+
+#include <unistd.h>
+
+bool FileSync(QFileDevice& File) {
+    const int Fd = File.handle();
+    return Fd >= 0 && ::fdatasync(Fd) == 0;
+}
