@@ -45,17 +45,6 @@ QByteArray OutAnswer(quint8 Bits) {
     return Answer(5, 0, QByteArray(1, char(Bits)));
 }
 
-bool WaitDone(const TDoneDeadline& Done) {
-    QElapsedTimer T;
-    T.start();
-    while (Done.load() == NeverTime) {
-        if (T.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 QByteArray FileBytes(const QString& Name) {
     QFile F(Name);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();

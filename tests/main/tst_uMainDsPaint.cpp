@@ -271,15 +271,6 @@ void TstMainDsPaint::tcpCyclesPaintOnlyTheIndicator() {
     fMainDs->btnTrackSwClick();
 }
 
-namespace {
-
-// The worker runs in real time while the tick's clock stands still.
-bool WaitDone(const TDoneDeadline& Done) {
-    return QTest::qWaitFor([&Done] { return Done.load() != NeverTime; }, 5000);
-}
-
-} // namespace
-
 void TstMainDsPaint::webReadsPaintOnlyTheIndicator() {
     auto& M = MonitorState;
     TFakeModuleState State;

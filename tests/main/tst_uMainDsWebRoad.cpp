@@ -18,18 +18,6 @@
 
 namespace {
 
-// The worker runs in real time while the tick's clock stands still.
-bool WaitDone(const TDoneDeadline& Done) {
-    QElapsedTimer T;
-    T.start();
-    while (Done.load() == NeverTime) {
-        if (T.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 QString Status() {
     return fMainDs->lblSttInfo->text();
 }

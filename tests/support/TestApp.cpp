@@ -58,3 +58,7 @@ void TTestApp::RunFor(qint64 Ms, qint64 StepMs) {
     for (qint64 T = 0; T < Ms; T += StepMs)
         TickAfter(StepMs);
 }
+
+bool WaitDone(const TDoneDeadline& Done) {
+    return QTest::qWaitFor([&Done] { return Done.load() != NeverTime; }, 5000);
+}

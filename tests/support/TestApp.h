@@ -44,3 +44,7 @@ private:
 
 // Puts every variable of the monitor state back to its initial value.
 void ResetMonitorState();
+
+// Until a web request's done deadline is set: the worker runs in real time
+// while the tick's clock stands still. False after 5 s without it.
+bool WaitDone(const TDoneDeadline& Done);
