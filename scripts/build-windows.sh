@@ -45,6 +45,8 @@ step "packages"
 bash scripts/install-deps.sh --windows
 
 step "Qt and libcurl for Windows"
+# Wine and the cache both live under the home folder.
+export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 CACHE=${DORSENA_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dorsena-windows}
 DEPS=$(bash scripts/windows/deps.sh "$CACHE")
 echo "using $DEPS"
