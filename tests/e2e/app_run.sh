@@ -1,5 +1,11 @@
-# Sourced by the end-to-end scripts: how to put the program under test in a
-# folder of its own and start it there.
+# Sourced by the end-to-end scripts: the virtual display they run on, how to
+# put the program under test in a folder of its own and start it there.
+#   need TOOL                exit 77 (ctest: skipped) when TOOL is missing
+#   on_display SECONDS SCREEN [TOOL...] -- ARGS...
+#                            unless already there, runs the calling script
+#                            again with ARGS on a virtual X display of SCREEN
+#                            (WxHxD), everything bounded by SECONDS (and
+#                            APP_SLOW_S); the tools it needs are checked first
 #   app_copy BINARY FOLDER   a Linux build: the binary; a Windows build
 #                            (BINARY ends in .exe): its whole installed folder,
 #                            the DLLs and Qt's plugins with it
@@ -35,3 +41,16 @@ else
   APP_SLOW_S=0
 fi
 ini_text() { tr -d '\r' <"$1"; }
+
+need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 not found"; exit 77; }; }
+
+on_display() {
+  [ -z "${DORSENA_E2E_DISPLAY:-}" ] || return 0
+  local secs=$1 screen=$2 tool
+  shift 2
+  for tool in xvfb-run xdotool python3; do need "$tool"; done
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do need "$1"; shift; done
+  shift
+  exec timeout $((secs + APP_SLOW_S)) xvfb-run -a -s "-screen 0 $screen" \
+    env DORSENA_E2E_DISPLAY=1 bash "$0" "$@"
+}

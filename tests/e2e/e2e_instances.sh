@@ -22,16 +22,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/app_run.sh"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 not found"; exit 77; }; }
-
-if [ -z "${DORSENA_E2E_DISPLAY:-}" ]; then
-  need xvfb-run
-  need xdotool
-  need python3
-  [ -z "$SHOT" ] || need import
-  exec timeout $((80 + APP_SLOW_S)) xvfb-run -a -s "-screen 0 1600x1000x24" \
-    env DORSENA_E2E_DISPLAY=1 bash "$0" "$@"
-fi
+on_display 80 1600x1000x24 ${SHOT:+import} -- "$@"
 
 WORK=$(mktemp -d)
 PIDS=()

@@ -30,17 +30,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # Sanitizer builds: the X libraries' own leaks are not ours (as under ctest).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 not found"; exit 77; }; }
-
-if [ -z "${DORSENA_E2E_DISPLAY:-}" ]; then
-  need xvfb-run
-  need xdotool
-  need python3
-  [ -z "$SHOTS" ] || need import
-  # One bound for everything, the X server included.
-  exec timeout $((85 + APP_SLOW_S)) xvfb-run -a -s "-screen 0 1280x800x24" \
-    env DORSENA_E2E_DISPLAY=1 bash "$0" "$@"
-fi
+# One bound for everything, the X server included.
+on_display 85 1280x800x24 ${SHOTS:+import} -- "$@"
 
 WORK=$(mktemp -d)
 APP_PID=""

@@ -15,17 +15,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/app_run.sh"
 TITLE="Dorsena v.24.6.17.1"
 
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 not found"; exit 77; }; }
-
-if [ -z "${DORSENA_SMOKE_DISPLAY:-}" ]; then
-  need xvfb-run
-  need xdotool
-  need python3
-  [ -z "$SHOT" ] || need import
-  # One bound for everything, the X server included.
-  exec timeout $((30 + APP_SLOW_S)) xvfb-run -a -s "-screen 0 1280x800x24" \
-    env DORSENA_SMOKE_DISPLAY=1 bash "$0" "$@"
-fi
+# One bound for everything, the X server included.
+on_display 30 1280x800x24 ${SHOT:+import} -- "$@"
 
 WORK=$(mktemp -d)
 PID=""
