@@ -17,7 +17,9 @@
 #   -DVAR=VALUE       more CMake settings for the Windows build
 #   -h, --help        this text
 # The cache: $DORSENA_WIN_CACHE, else ~/.cache/dorsena-windows (also holds the
-# Wine prefix the tests use).
+# Wine prefix the tests use). $DORSENA_WIN_SEED names a folder of packed cache
+# entries (NAME.tar.zst, as tar | zstd of the entry's folder): an entry the
+# cache lacks and the seed has is unpacked instead of built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -48,7 +50,64 @@ step "Qt and libcurl for Windows"
 # Wine and the cache both live under the home folder.
 export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 CACHE=${DORSENA_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dorsena-windows}
-DEPS=$(bash scripts/windows/deps.sh "$CACHE")
+mkdir -p "$CACHE"
+CACHE=$(cd "$CACHE" && pwd)
+
+# The key a recipe names its entry by: a hash of the recipe, the toolchain
+# file, the compiler, CMake and the source versions (SOURCES). It must stay
+# the formula the recipes use; a mismatch only costs the seed (warned below).
+entry_key() { # RECIPE SOURCES
+  {
+    cat "$1" cmake/mingw-w64-x86_64.cmake
+    x86_64-w64-mingw32-g++-posix --version | head -1
+    cmake --version | head -1
+    echo "$2"
+  } | sha256sum | cut -c1-16
+}
+
+# A seed entry (NAME.tar.zst in $DORSENA_WIN_SEED) unpacked into the cache
+# instead of building it; a missing or unreadable seed leaves the build to
+# the recipe.
+seed_unpack() { # NAME
+  local name=$1 packed tmp
+  [ -n "${DORSENA_WIN_SEED:-}" ] || return 0
+  packed=$DORSENA_WIN_SEED/$name.tar.zst
+  [ -f "$packed" ] || return 0
+  (
+    flock 9
+    [ ! -f "$CACHE/$name/.done" ] || exit 0
+    echo "build-windows.sh: unpacking the seed $packed" >&2
+    tmp=$(mktemp -d "$CACHE/seed.XXXXXX")
+    if zstd -dc "$packed" | tar -xf - -C "$tmp" && [ -f "$tmp/$name/.done" ]; then
+      rm -rf "${CACHE:?}/$name"
+      mv "$tmp/$name" "$CACHE/$name"
+    else
+      echo "build-windows.sh: the seed $packed could not be unpacked; building instead" >&2
+    fi
+    rm -rf "$tmp"
+  ) 9>"$CACHE/lock"
+}
+
+# Runs a recipe: its output (sources, build log) to the terminal and a log in
+# the cache, the entry's folder from its last line.
+deps_entry() { # RECIPE NAME-PREFIX SOURCES
+  local recipe=$1 prefix=$2 key log folder
+  key=$(entry_key "$recipe" "$3")
+  seed_unpack "$prefix-$key"
+  log=$CACHE/$(basename "$recipe" .sh).log
+  bash "$recipe" "$CACHE" | tee "$log" >&2 || return 1
+  folder=$(tail -n 1 "$log")
+  if [ ! -f "$folder/.done" ]; then
+    echo "build-windows.sh: $recipe did not end with a finished folder (see $log)" >&2
+    return 1
+  fi
+  [ "$(basename "$folder")" = "$prefix-$key" ] ||
+    echo "build-windows.sh: $recipe named $folder, not $prefix-$key: a seed for it is never used" >&2
+  echo "$folder"
+}
+
+DEPS=$(deps_entry scripts/windows/deps.sh deps \
+  "qt6-base $(dpkg-query -W -f='${Version}' qt6-base-dev-tools) curl $(dpkg-query -W -f='${Version}' libcurl4-openssl-dev)")
 echo "using $DEPS"
 
 step "cross-building Dorsena"
