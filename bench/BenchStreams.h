@@ -2,7 +2,7 @@
 
 // The byte streams the receive benchmarks feed: what a module sends, and what
 // a broken or hostile one might.
-#include "uOrvane97.h"
+#include "protocol/uOrvane97.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

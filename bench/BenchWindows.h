@@ -2,9 +2,9 @@
 
 // The program's windows for a benchmark: offscreen, with the 10 ms timer
 // stopped and the clock frozen, so that only what is measured runs.
-#include "uApp.h"
-#include "uClock.h"
-#include "uMainDs.h"
+#include "base/uClock.h"
+#include "main/uApp.h"
+#include "main/uMainDs.h"
 
 #include <QApplication>
 #include <QTimer>

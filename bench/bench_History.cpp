@@ -3,8 +3,8 @@
 // the timeline's paint by the events on screen while the ring is full, and the
 // History window's refresh while 64 inputs flip every 10 ms.
 #include "BenchWindows.h"
-#include "uHistTimeline.h"
-#include "uHistory.h"
+#include "ui/uHistTimeline.h"
+#include "ui/uHistory.h"
 
 #include <QImage>
 #include <QPainter>

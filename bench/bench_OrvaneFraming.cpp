@@ -1,7 +1,7 @@
 // The framing alone, per byte, on what a module sends and on garbage: the cost
 // must follow the number of bytes, not what they hold. No window.
 #include "BenchStreams.h"
-#include "uOrvaneFraming.h"
+#include "protocol/uOrvaneFraming.h"
 
 #include <benchmark/benchmark.h>
 

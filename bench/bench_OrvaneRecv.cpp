@@ -3,7 +3,7 @@
 // most about what the same number of good answers costs.
 #include "BenchStreams.h"
 #include "BenchWindows.h"
-#include "uDebug.h"
+#include "ui/uDebug.h"
 
 #include <QListWidget>
 

@@ -2,8 +2,8 @@
 // its "Response : " line and the list's next paint. The window must keep
 // answering (a tick or a paint well under 50 ms).
 #include "BenchWindows.h"
-#include "uDebug.h"
-#include "udmHttpCliThr.h"
+#include "ui/uDebug.h"
+#include "web/udmHttpCliThr.h"
 
 #include <QListWidget>
 

@@ -1,8 +1,8 @@
 // Arbitrary byte streams, cut into arbitrary pieces, through the framing unit,
 // checked against a plain restatement of its rules; and the codec's round trip.
 // Needs no window.
-#include "uOrvane97.h"
-#include "uOrvaneFraming.h"
+#include "protocol/uOrvane97.h"
+#include "protocol/uOrvaneFraming.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Arbitrary byte streams, cut into arbitrary pieces, through the receive path:
 // the read staging, the tick, the framing and the answer processing.
-#include "uApp.h"
-#include "uClock.h"
-#include "uMainDs.h"
+#include "base/uClock.h"
+#include "main/uApp.h"
+#include "main/uMainDs.h"
 
 #include <QApplication>
 #include <QLineEdit>

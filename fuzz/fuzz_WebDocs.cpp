@@ -1,10 +1,10 @@
 // Arbitrary bodies with arbitrary declared character sets through the body
 // decoding and the three document readers, on an offscreen window.
-#include "uApp.h"
-#include "uClock.h"
-#include "uMainDs.h"
-#include "uWebDoc.h"
-#include "udmHttpCliThr.h"
+#include "base/uClock.h"
+#include "main/uApp.h"
+#include "main/uMainDs.h"
+#include "web/uWebDoc.h"
+#include "web/udmHttpCliThr.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "uClock.h"
+#include "base/uClock.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "uCodePage.h"
+#include "base/uCodePage.h"
 
 #include <array>
 

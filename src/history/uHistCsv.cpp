@@ -1,4 +1,4 @@
-#include "uHistCsv.h"
+#include "history/uHistCsv.h"
 
 #include <QDateTime>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uHistRing.h"
+#include "history/uHistRing.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "uHistRecord.h"
+#include "history/uHistRecord.h"
 
-#include "uFileSync.h"
-#include "uHistCsv.h"
+#include "history/uHistCsv.h"
+#include "platform/uFileSync.h"
 
 bool THistRecord::Open(const QString& FileName, TDeadline TimeNow, QString& Err) {
     F.setFileName(FileName);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uClock.h"
-#include "uHistRing.h"
+#include "base/uClock.h"
+#include "history/uHistRing.h"
 
 #include <QFile>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "uHistRing.h"
+#include "history/uHistRing.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "uApp.h"
-#include "uCmdLine.h"
-#include "uConsole.h"
-#include "uMainDs.h"
+#include "main/uApp.h"
+#include "main/uCmdLine.h"
+#include "main/uMainDs.h"
+#include "platform/uConsole.h"
 
 #include <QApplication>
 

@@ -1,10 +1,10 @@
-#include "uApp.h"
+#include "main/uApp.h"
 
-#include "uDebug.h"
-#include "uError.h"
-#include "uMainDs.h"
-#include "uPanel.h"
-#include "udmHttpCliThr.h"
+#include "main/uMainDs.h"
+#include "ui/uDebug.h"
+#include "ui/uError.h"
+#include "ui/uPanel.h"
+#include "web/udmHttpCliThr.h"
 
 void CreateTopLevelObjects() {
     fMainDs = new TfMainDs;

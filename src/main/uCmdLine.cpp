@@ -1,4 +1,4 @@
-#include "uCmdLine.h"
+#include "main/uCmdLine.h"
 
 #include <QCommandLineParser>
 #include <QDir>

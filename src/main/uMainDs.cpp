@@ -1,13 +1,13 @@
 // Main window: creation, layout of its bars, resize and the window's events.
 // Show and close, which read and write the settings file, are in uMainDsIni.cpp.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uDebug.h"
-#include "uExeVersion.h"
-#include "uFonts.h"
-#include "uHistory.h"
-#include "uMessageBox.h"
-#include "uPanel.h"
+#include "platform/uExeVersion.h"
+#include "platform/uMessageBox.h"
+#include "ui/uDebug.h"
+#include "ui/uFonts.h"
+#include "ui/uHistory.h"
+#include "ui/uPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,14 +26,6 @@
 #include <QWindow>
 
 TfMainDs* fMainDs = nullptr;
-
-std::unique_ptr<QMessageBox> MessageBoxMake(QWidget* Parent, const QString& Text) {
-    auto Box = std::make_unique<QMessageBox>(QMessageBox::Warning, QString(), Text, QMessageBox::Ok,
-                                             Parent);
-    Box->setWindowModality(Qt::ApplicationModal);
-    Box->setWindowFlags(Box->windowFlags() | Qt::WindowStaysOnTopHint);
-    return Box;
-}
 
 TMessageBoxProc MessageBoxProc = MessageBoxShow;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "uClock.h"
-#include "uHistRecord.h"
-#include "uHistRing.h"
-#include "uMonitorState.h"
+#include "base/uClock.h"
+#include "history/uHistRecord.h"
+#include "history/uHistRing.h"
+#include "monitor/uMonitorState.h"
 
 #include <QByteArray>
 #include <QList>
@@ -54,10 +54,6 @@ inline constexpr qint32 OrvSendTout = 100;
 // Every message box of the main window goes through here, so tests can answer it.
 using TMessageBoxProc = std::function<void(QWidget* Parent, const QString& Text)>;
 extern TMessageBoxProc MessageBoxProc;
-// The box MessageBoxProc shows on Linux (MessageBoxShow): modal, warning icon,
-// one OK, no title, and above every other window, since it stops the
-// monitoring until answered. Windows shows its own box with the same flags.
-std::unique_ptr<QMessageBox> MessageBoxMake(QWidget* Parent, const QString& Text);
 
 // The window manager's frame around a window (zero until it has framed it, and
 // without one); tests put a frame of their choosing here.

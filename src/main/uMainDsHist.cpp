@@ -1,8 +1,8 @@
 // History of every change seen: tile states and link events go to the ring,
 // and to the record file when one was named. The History window reads the ring.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uHistory.h"
+#include "ui/uHistory.h"
 
 #include <QDateTime>
 #include <QLabel>

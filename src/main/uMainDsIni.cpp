@@ -6,10 +6,10 @@
 // for every user, each user has a copy of their own (uIniUserPlace.h): read
 // from there once it exists, else from beside the executable, whose file then
 // serves as the defaults, and written there.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uDebug.h"
-#include "uIniUserPlace.h"
+#include "platform/uIniUserPlace.h"
+#include "ui/uDebug.h"
 
 #include <QDir>
 #include <QFile>

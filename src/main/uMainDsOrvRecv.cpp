@@ -1,10 +1,10 @@
 // Orvane answers: framing, checking and applying them.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uCodePage.h"
-#include "uDebug.h"
-#include "uOrvane97.h"
-#include "uOrvaneFraming.h"
+#include "base/uCodePage.h"
+#include "protocol/uOrvane97.h"
+#include "protocol/uOrvaneFraming.h"
+#include "ui/uDebug.h"
 
 namespace {
 

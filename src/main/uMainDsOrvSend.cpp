@@ -1,8 +1,8 @@
 // Orvane requests: fire and forget; the answer deadline is the only trace.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uDebug.h"
-#include "uOrvane97.h"
+#include "protocol/uOrvane97.h"
+#include "ui/uDebug.h"
 
 #include <QTcpSocket>
 

@@ -1,7 +1,7 @@
 // Status line and error overlay.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uError.h"
+#include "ui/uError.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 // The 10 ms tick: every deadline of a monitoring run, tested in a fixed order.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uError.h"
+#include "ui/uError.h"
 
 #include <QLabel>
 

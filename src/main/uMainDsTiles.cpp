@@ -1,8 +1,8 @@
 // Input and output tiles: created from the hidden templates' geometry, laid out
 // left to right in rows that wrap at the scroll box's width.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uFonts.h"
+#include "ui/uFonts.h"
 
 #include <QFrame>
 #include <QGuiApplication>

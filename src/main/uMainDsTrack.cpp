@@ -1,6 +1,6 @@
 // Start, stop and output requests: they only change the monitor state and the
 // look of the window; the tick carries the change out.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The module's web documents: starting requests and reading their answers.
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
-#include "uDebug.h"
-#include "uWebDoc.h"
-#include "udmHttpCliThr.h"
+#include "ui/uDebug.h"
+#include "web/uWebDoc.h"
+#include "web/udmHttpCliThr.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,3 +1,3 @@
-#include "uMonitorState.h"
+#include "monitor/uMonitorState.h"
 
 TMonitorState MonitorState;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uClock.h"
-#include "uTarvo.h"
+#include "base/uClock.h"
+#include "protocol/uTarvo.h"
 
 #include <QByteArray>
 #include <QChar>

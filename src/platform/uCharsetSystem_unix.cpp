@@ -1,4 +1,4 @@
-#include "uCharset.h"
+#include "platform/uCharsetSystem.h"
 
 bool CharsetDecodeSystem(const QByteArray& Label, const QByteArray& Body, QString& Text) {
     const auto Make = [&Label] { return QStringDecoder(Label.constData()); };

@@ -1,4 +1,4 @@
-#include "uCharset.h"
+#include "platform/uCharsetSystem.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "uConsole.h"
+#include "platform/uConsole.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "uExeVersion.h"
+#include "platform/uExeVersion.h"
 
 bool ExeVersionRead(quint16& Major, quint16& Minor, quint16& Release, quint16& Build) {
     Major = DORSENA_VERSION_MAJOR;

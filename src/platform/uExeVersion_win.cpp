@@ -1,4 +1,4 @@
-#include "uExeVersion.h"
+#include "platform/uExeVersion.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "uFileSync.h"
+#include "platform/uFileSync.h"
 
 #include <QFileDevice>
 

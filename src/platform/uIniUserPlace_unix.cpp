@@ -1,4 +1,4 @@
-#include "uIniUserPlace.h"
+#include "platform/uIniUserPlace.h"
 
 #include <QDir>
 

@@ -1,6 +1,4 @@
-#include "uMessageBox.h"
-
-#include "uMainDs.h"
+#include "platform/uMessageBox.h"
 
 #include <QMessageBox>
 

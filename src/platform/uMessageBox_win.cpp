@@ -1,4 +1,4 @@
-#include "uMessageBox.h"
+#include "platform/uMessageBox.h"
 
 #include <QGuiApplication>
 #include <QString>

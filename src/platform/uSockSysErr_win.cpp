@@ -1,4 +1,4 @@
-#include "uSockSysErr.h"
+#include "platform/uSockSysErr.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "uOrvane97.h"
+#include "protocol/uOrvane97.h"
 
 quint8 FrameSum(QByteArrayView Bytes) {
     quint8 Acc = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uTarvo.h"
+#include "protocol/uTarvo.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uOrvane97.h"
+#include "protocol/uOrvane97.h"
 
 #include <QByteArray>
 #include <QtGlobal>

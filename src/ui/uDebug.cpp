@@ -1,8 +1,8 @@
-#include "uDebug.h"
+#include "ui/uDebug.h"
 
-#include "uCodePage.h"
-#include "uFonts.h"
-#include "uMonitorState.h"
+#include "base/uCodePage.h"
+#include "monitor/uMonitorState.h"
+#include "ui/uFonts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "uError.h"
+#include "ui/uError.h"
 
-#include "uFonts.h"
+#include "ui/uFonts.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "uFonts.h"
+#include "ui/uFonts.h"
 
 QStringList UiFontFamilies(const QString& Design) {
     return {Design, QString::fromLatin1(UiFontSubstitute)};

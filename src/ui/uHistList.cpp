@@ -1,4 +1,4 @@
-#include "uHistList.h"
+#include "ui/uHistList.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "uHistTimeline.h"
+#include "ui/uHistTimeline.h"
 
-#include "uFonts.h"
+#include "ui/uFonts.h"
 
 #include <QDateTime>
 #include <QHelpEvent>

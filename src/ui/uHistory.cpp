@@ -1,10 +1,10 @@
-#include "uHistory.h"
+#include "ui/uHistory.h"
 
-#include "uFonts.h"
-#include "uHistCsv.h"
-#include "uHistList.h"
-#include "uHistTimeline.h"
-#include "uMainDs.h"
+#include "history/uHistCsv.h"
+#include "main/uMainDs.h"
+#include "ui/uFonts.h"
+#include "ui/uHistList.h"
+#include "ui/uHistTimeline.h"
 
 #include <QDateTime>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
-#include "uPanel.h"
+#include "ui/uPanel.h"
 
-#include "uDebug.h"
-#include "uFonts.h"
-#include "uMainDs.h"
-#include "uMonitorState.h"
-#include "uOrvane97.h"
+#include "main/uMainDs.h"
+#include "monitor/uMonitorState.h"
+#include "protocol/uOrvane97.h"
+#include "ui/uDebug.h"
+#include "ui/uFonts.h"
 
 #include <QPushButton>
 

@@ -2,21 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
-
-#include <functional>
-
-// A whole body in one go with decoders from Make. A sequence cut off at its
-// end is one character that went wrong (U+FFFD), not one waiting for bytes
-// that never come.
-QString DecodeWhole(const std::function<QStringDecoder()>& Make, const QByteArray& Body);
 
 // Decodes Body by the charset its answer declares (Label). False, leaving Text
 // alone, when the label is empty or names no charset this platform knows.
 // The display code page reads the same everywhere; Unicode and Latin-1 are the
 // toolkit's own; every other charset is the platform's (CharsetDecodeSystem).
 bool CharsetDecode(const QByteArray& Label, const QByteArray& Body, QString& Text);
-
-// The platform's own conversion: ICU through the toolkit on Linux,
-// MultiByteToWideChar with the charset's code page on Windows.
-bool CharsetDecodeSystem(const QByteArray& Label, const QByteArray& Body, QString& Text);

@@ -1,4 +1,4 @@
-#include "uWebDoc.h"
+#include "web/uWebDoc.h"
 
 #include <QHash>
 

@@ -1,7 +1,8 @@
-#include "udmHttpCliThr.h"
+#include "web/udmHttpCliThr.h"
 
-#include "uCharset.h"
-#include "uMonitorState.h"
+#include "monitor/uMonitorState.h"
+#include "platform/uCharsetSystem.h"
+#include "web/uCharset.h"
 
 #include <QDeadlineTimer>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uClock.h"
-#include "uMonitorState.h"
+#include "base/uClock.h"
+#include "monitor/uMonitorState.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

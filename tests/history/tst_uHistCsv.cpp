@@ -1,6 +1,6 @@
 // CSV of the history: quoting, the time stamp in local time with its offset,
 // and a whole file as a spreadsheet reads it.
-#include "uHistCsv.h"
+#include "history/uHistCsv.h"
 
 #include <QFile>
 #include <QTemporaryDir>

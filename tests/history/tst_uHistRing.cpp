@@ -1,6 +1,6 @@
 // The history ring: its bound, the queries by time, and the levels it rebuilds
 // from checkpoints, against a plain replay of every event.
-#include "uHistRing.h"
+#include "history/uHistRing.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The command line: the parse alone, and the real program's answers and exit
 // status for help, version and mistakes (no window is opened for those).
-#include "uCmdLine.h"
+#include "main/uCmdLine.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,8 @@
 #include "TestApp.h"
-#include "uDebug.h"
-#include "uMainDs.h"
-#include "uPanel.h"
+#include "main/uMainDs.h"
+#include "platform/uMessageBox.h"
+#include "ui/uDebug.h"
+#include "ui/uPanel.h"
 
 #include <QFrame>
 #include <QLabel>

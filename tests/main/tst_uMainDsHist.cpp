@@ -3,9 +3,9 @@
 #include "FakeHttpModule.h"
 #include "OrvaneLink.h"
 #include "TestApp.h"
-#include "uHistCsv.h"
-#include "uHistory.h"
-#include "uMainDs.h"
+#include "history/uHistCsv.h"
+#include "main/uMainDs.h"
+#include "ui/uHistory.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "EnvText.h"
 #include "FileModesEnforced.h"
 #include "TestApp.h"
-#include "uDebug.h"
-#include "uIniUserPlace.h"
-#include "uMainDs.h"
+#include "main/uMainDs.h"
+#include "platform/uIniUserPlace.h"
+#include "ui/uDebug.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // --settings FILE: the named file is read at show and written at close, as it
 // is; the usual files are left alone.
 #include "TestApp.h"
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "OrvaneLink.h"
 #include "TestApp.h"
-#include "uMainDs.h"
-#include "uOrvane97.h"
+#include "main/uMainDs.h"
+#include "protocol/uOrvane97.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "FakeHttpModule.h"
 #include "OrvaneLink.h"
 #include "TestApp.h"
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
 #include <QFrame>
 #include <QLabel>

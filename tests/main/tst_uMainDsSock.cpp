@@ -1,10 +1,10 @@
 #include "OrvaneLink.h"
 #include "RunsUnderWine.h"
 #include "TestApp.h"
-#include "uDebug.h"
-#include "uMainDs.h"
-#include "uSockCli.h"
-#include "uSockSysErr.h"
+#include "main/uMainDs.h"
+#include "main/uSockCli.h"
+#include "platform/uSockSysErr.h"
+#include "ui/uDebug.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "TestApp.h"
-#include "uError.h"
-#include "uMainDs.h"
+#include "main/uMainDs.h"
+#include "ui/uError.h"
 
 #include <QLabel>
 #include <QTest>

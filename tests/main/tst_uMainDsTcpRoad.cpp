@@ -2,9 +2,9 @@
 #include "FakeHttpModule.h"
 #include "OrvaneLink.h"
 #include "TestApp.h"
-#include "uMainDs.h"
-#include "uOrvane97.h"
-#include "uSockSysErr.h"
+#include "main/uMainDs.h"
+#include "platform/uSockSysErr.h"
+#include "protocol/uOrvane97.h"
 
 #include <QLabel>
 #include <QLineEdit>

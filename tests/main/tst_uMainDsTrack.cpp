@@ -1,5 +1,5 @@
 #include "TestApp.h"
-#include "uMainDs.h"
+#include "main/uMainDs.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // Reading the module's web documents, and starting their requests.
 #include "FakeHttpModule.h"
 #include "TestApp.h"
-#include "uDebug.h"
-#include "uMainDs.h"
-#include "uWebDoc.h"
-#include "udmHttpCliThr.h"
+#include "main/uMainDs.h"
+#include "ui/uDebug.h"
+#include "web/uWebDoc.h"
+#include "web/udmHttpCliThr.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // output commands and refused modes, against a fake module on 127.0.0.1.
 #include "FakeHttpModule.h"
 #include "TestApp.h"
-#include "uDebug.h"
-#include "uMainDs.h"
-#include "uPanel.h"
-#include "udmHttpCliThr.h"
+#include "main/uMainDs.h"
+#include "ui/uDebug.h"
+#include "ui/uPanel.h"
+#include "web/udmHttpCliThr.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "uOrvaneFraming.h"
+#include "protocol/uOrvaneFraming.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #include "OrvaneLink.h"
 
-#include "uMainDs.h"
-#include "uOrvane97.h"
+#include "main/uMainDs.h"
+#include "protocol/uOrvane97.h"
 
-#include "uDebug.h"
+#include "ui/uDebug.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,8 +1,8 @@
 #include "TestApp.h"
 
-#include "uApp.h"
-#include "uIniUserPlace.h"
-#include "uMainDs.h"
+#include "main/uApp.h"
+#include "main/uMainDs.h"
+#include "platform/uIniUserPlace.h"
 
 #include <QDir>
 #include <QTest>

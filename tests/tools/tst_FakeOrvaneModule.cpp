@@ -1,6 +1,6 @@
 // The fake module must answer like the real one, or the tests built on it prove nothing.
 #include "FakeOrvaneModule.h"
-#include "uOrvane97.h"
+#include "protocol/uOrvane97.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>

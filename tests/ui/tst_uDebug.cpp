@@ -1,6 +1,6 @@
 #include "TestApp.h"
-#include "uDebug.h"
-#include "uMainDs.h"
+#include "main/uMainDs.h"
+#include "ui/uDebug.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 // The fixed layout with the font this machine really draws: every caption of a
 // fixed-size control fits inside that control.
 #include "TestApp.h"
-#include "uFonts.h"
-#include "uMainDs.h"
-#include "uPanel.h"
+#include "main/uMainDs.h"
+#include "ui/uFonts.h"
+#include "ui/uPanel.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

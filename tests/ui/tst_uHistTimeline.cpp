@@ -1,6 +1,6 @@
 // The timeline drawn for a known sequence: each level at its x, in the tile's
 // colour, markers where the link events were; zoom, drag and Home.
-#include "uHistTimeline.h"
+#include "ui/uHistTimeline.h"
 
 #include <QImage>
 #include <QMouseEvent>

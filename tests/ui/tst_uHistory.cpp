@@ -1,10 +1,10 @@
 // The History window over the main window's history: the list newest first as
 // events come and go, the note of what is held, and the picture it saves.
 #include "TestApp.h"
-#include "uHistList.h"
-#include "uHistTimeline.h"
-#include "uHistory.h"
-#include "uMainDs.h"
+#include "main/uMainDs.h"
+#include "ui/uHistList.h"
+#include "ui/uHistTimeline.h"
+#include "ui/uHistory.h"
 
 #include <QLabel>
 #include <QTableView>

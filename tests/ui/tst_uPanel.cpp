@@ -2,10 +2,10 @@
 #include "FakeHttpModule.h"
 #include "OrvaneLink.h"
 #include "TestApp.h"
-#include "uDebug.h"
-#include "uMainDs.h"
-#include "uPanel.h"
-#include "udmHttpCliThr.h"
+#include "main/uMainDs.h"
+#include "ui/uDebug.h"
+#include "ui/uPanel.h"
+#include "web/udmHttpCliThr.h"
 
 #include <QLabel>
 #include <QLineEdit>

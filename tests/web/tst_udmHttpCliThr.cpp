@@ -1,8 +1,8 @@
 // The web request worker against a fake module on 127.0.0.1.
 #include "FakeHttpModule.h"
 #include "TestApp.h"
-#include "uApp.h"
-#include "udmHttpCliThr.h"
+#include "main/uApp.h"
+#include "web/udmHttpCliThr.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

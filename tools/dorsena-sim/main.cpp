@@ -5,7 +5,7 @@
 #include "FakeModuleState.h"
 #include "FakeOrvaneModule.h"
 #include "SimOptions.h"
-#include "uOrvane97.h"
+#include "protocol/uOrvane97.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "FakeOrvaneModule.h"
 
-#include "uCodePage.h"
-#include "uOrvane97.h"
+#include "base/uCodePage.h"
+#include "protocol/uOrvane97.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
