@@ -58,10 +58,19 @@ QString IniText(const QSettings& Ini, const QString& Key, const QString& Default
     return V.toString();
 }
 
+// A device or a FIFO is no settings file: reading one could block the window
+// or never end, and saving renames a new file over it.
+bool IniRegularOrMissing(const QString& FileName) {
+    const QFileInfo Info(FileName);
+    return !Info.exists() || Info.isFile();
+}
+
 // Tried for real rather than by permission bits, which root, ACLs and
 // read-only mounts all see differently: an existing file must open for
 // writing, a missing one must be creatable in its folder.
 bool IniWritable(const QString& FileName) {
+    if (!IniRegularOrMissing(FileName))
+        return false;
     if (QFileInfo::exists(FileName)) {
         QFile F(FileName);
         return F.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
@@ -140,7 +149,8 @@ void TfMainDs::FormShow() {
     {
         const QString Path =
             IniFileOverride.isEmpty() ? IniReadFileName(IniFileName()) : IniFileOverride;
-        QSettings Ini(Path, QSettings::IniFormat);
+        // Unnamed, it reads nothing: every key takes its default.
+        QSettings Ini(IniRegularOrMissing(Path) ? Path : QString(), QSettings::IniFormat);
         Ini.beginGroup(QStringLiteral("Glob"));
         edtIpAdr->setText(IniText(Ini, QStringLiteral("IpAdr"), QStringLiteral("192.168.1.254")));
         int Top = IniInt(Ini, QStringLiteral("Top"), DefaultTop);
@@ -226,6 +236,10 @@ void TfMainDs::FormClose() {
     const QMargins Frame = FrameMarginsProc(this);
     const QPoint Place = geometry().topLeft() - QPoint(Frame.left(), Frame.top());
     const QSize Outer = size().grownBy(Frame);
+    if (!IniRegularOrMissing(Path)) {
+        MessageBoxProc(this, QStringLiteral("Unable to write to ") + Path);
+        return;
+    }
     QSettings Ini(Path, QSettings::IniFormat);
     // In a folder the user may not write, neither the lock file nor the
     // temporary file can be made beside the file: write the file in place.
