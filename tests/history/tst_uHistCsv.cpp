@@ -224,8 +224,8 @@ void TstHistCsv::saveToAFolderFails() {
 void TstHistCsv::saveNeverOverAFifo() {
     QTemporaryDir Dir;
     const QString Fifo = Dir.filePath(QStringLiteral("fifo"));
-    if (QProcess::execute(QStringLiteral("mkfifo"), {Fifo}) != 0)
-        QSKIP("no mkfifo on this system");
+    if (QProcess::execute(QStringLiteral("mkfifo"), {Fifo}) != 0 || QFileInfo(Fifo).isFile())
+        QSKIP("this system has no FIFOs");
     QString Err;
     QVERIFY(!HistCsvSave(THistRing(), Fifo, Err));
     QCOMPARE(Err, QStringLiteral("not a regular file"));

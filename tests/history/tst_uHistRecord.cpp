@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -198,7 +199,8 @@ void TstHistRecord::fileThatCannotBeWrittenIsTriedAgain() {
 // A device or a FIFO may have come where the file was: never opened, as it
 // could block the writer for good or take rows without keeping them.
 void TstHistRecord::neverADevice() {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
+    const QFileInfo Full(QStringLiteral("/dev/full"));
+    if (!Full.exists() || Full.isFile())
         QSKIP("this system has no /dev/full");
     THistRecord Rec;
     TDriver D(Rec);

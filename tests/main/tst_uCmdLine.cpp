@@ -53,10 +53,12 @@ void TstCmdLine::initTestCase() {
     QVERIFY(F.open(QIODevice::WriteOnly));
     F.close();
     QVERIFY(QDir(Tmp.path()).mkdir(QStringLiteral("folder")));
-    HasFifo =
-        QProcess::execute(QStringLiteral("mkfifo"), {Tmp.filePath(QStringLiteral("fifo"))}) == 0;
-    HasLink = QFile::link(Tmp.filePath(QStringLiteral("s.ini")),
-                          Tmp.filePath(QStringLiteral("link.csv")));
+    const QString Fifo = Tmp.filePath(QStringLiteral("fifo"));
+    HasFifo = QProcess::execute(QStringLiteral("mkfifo"), {Fifo}) == 0 && IsDevice(Fifo);
+    const QString Link = Tmp.filePath(QStringLiteral("link.csv"));
+    // Windows makes a shortcut, which is a file of its own.
+    HasLink = QFile::link(Tmp.filePath(QStringLiteral("s.ini")), Link) &&
+              QFileInfo(Link).isSymbolicLink();
 }
 
 void TstCmdLine::parse_data() {
