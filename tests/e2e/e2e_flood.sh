@@ -135,6 +135,7 @@ prog_pid() {
 peak_mb() { awk '/^VmHWM:/ { printf "%d", $2 / 1024 }' "/proc/$(prog_pid)/status" 2>/dev/null || echo 0; }
 
 wait_for 'ORV connected' 20
+start_mb=$(peak_mb)
 python3 "$HERE/x11_ping.py" "$win" $((FLOOD_S + BACK_S + 10)) "$WORK/ping.txt" &
 PING_PID=$!
 asked=$(times 'ORV sig 7 name of input 1' | head -n1)
@@ -184,7 +185,7 @@ pings=$(wc -l <"$WORK/ping.txt")
 
 echo "FLOOD: ${FLOOD_S} s of \"*a\", debug log $([ "$DEBUG" = 1 ] && echo open || echo closed)"
 echo "FLOOD: bytes the module sent during the flood: $((sent / 1000000)) MB ($sent)"
-echo "FLOOD: peak memory: ${peak} MB"
+echo "FLOOD: peak memory: ${peak} MB (${start_mb} MB before the flood)"
 echo "FLOOD: longest wait of the window ($pings pings): ${during} ms during the flood, ${after} ms after it"
 [ "$wm" -eq 0 ] || echo "FLOOD: Wine's wait for a window manager to withdraw the error overlay: ${wm} ms (apart)"
 if [ -n "$closed" ]; then
@@ -198,15 +199,22 @@ else
   echo "FLOOD: I/O cycle not back within ${BACK_S} s of the flood's end"
 fi
 
+# The deadlines on the program's own clock (its record): the name request
+# goes out on the tick after "Connect", its answer deadline 2 s later, the
+# close 1 s after that; each within a few ticks. The module, busy flooding,
+# notes the request and the close a little late.
 [ -n "$closed" ] || fail "the answer deadline did not close the connection"
-[ $((closed - asked)) -ge 3000 ] && [ $((closed - asked)) -le 3150 ] ||
+[ $((closed - asked)) -ge 2950 ] && [ $((closed - asked)) -le 3150 ] ||
   fail "closed $((closed - asked)) ms after the request, not 3000 (the 2 s deadline and the close 1 s later)"
-tout=$(rec_time ',link,.*,Orv ack tout err$' | head -n1)
-disc=$(rec_time ',link,.*,Disconnect$' | head -n1)
-[ -n "$tout" ] || fail "no \"Orv ack tout err\" in the record"
-[ -n "$disc" ] || fail "no \"Disconnect\" in the record"
-gap=$(($(date -d "$disc" +%s%3N) - $(date -d "$tout" +%s%3N)))
-[ "$gap" -ge 990 ] && [ "$gap" -le 1100 ] ||
+rec_ms() { date -d "$(rec_time ",link,.*,$1\$" | head -n1)" +%s%3N; }
+[ -n "$(rec_time ',link,.*,Orv ack tout err$')" ] || fail "no \"Orv ack tout err\" in the record"
+[ -n "$(rec_time ',link,.*,Disconnect$')" ] || fail "no \"Disconnect\" in the record"
+tout=$(($(rec_ms 'Orv ack tout err') - $(rec_ms 'Connect')))
+gap=$(($(rec_ms 'Disconnect') - $(rec_ms 'Orv ack tout err')))
+echo "FLOOD: \"Orv ack tout err\" $tout ms after \"Connect\", \"Disconnect\" $gap ms after that"
+[ "$tout" -ge 2000 ] && [ "$tout" -le 2060 ] ||
+  fail "\"Orv ack tout err\" $tout ms after \"Connect\", not 2000 and a tick"
+[ "$gap" -ge 1000 ] && [ "$gap" -le 1040 ] ||
   fail "\"Disconnect\" $gap ms after \"Orv ack tout err\", not 1000"
 [ -n "$reconnected" ] || fail "no new connection"
 [ $((reconnected - closed)) -ge 30900 ] && [ $((reconnected - closed)) -le 31400 ] ||
