@@ -24,5 +24,5 @@ done
 APT=(apt-get -o Dir::Etc::sourcelist="$DIR/apt/sources.list"
   -o Dir::Etc::sourceparts="$DIR/apt/parts" -o Dir::State::Lists="$DIR/apt/lists"
   -o Dir::Cache="$DIR/apt/cache" -o APT::Sandbox::User=root)
-"${APT[@]}" update -qq >&2
-(cd "$DIR/src" && "${APT[@]}" source -qq "$@" >&2)
+"${APT[@]}" update -qq
+(cd "$DIR/src" && "${APT[@]}" source -qq "$@")

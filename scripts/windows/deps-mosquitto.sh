@@ -7,7 +7,7 @@
 # the OpenSSL entry's name; entry-key.sh).
 #   scripts/windows/deps-mosquitto.sh CACHE OPENSSL   build what CACHE lacks;
 #                                                     print the folder
-# The folder is the last line of standard output; the build's log goes before it.
+# The folder is the last line of standard output, after the build's log.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 RECIPE=$HERE/$(basename "$0")
@@ -55,15 +55,16 @@ cmake -S "$SRC" -B "$WORK/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
   -DWITH_BROKER=OFF -DWITH_APPS=OFF -DWITH_CLIENTS=OFF -DWITH_PLUGINS=OFF -DDOCUMENTATION=OFF \
   -DWITH_LIB_CPP=OFF -DWITH_CJSON=OFF -DWITH_STATIC_LIBRARIES=OFF -DWITH_THREADING=ON \
   -DWITH_TLS=ON -DOPENSSL_INCLUDE_DIR="$SSL/include" \
-  -DLIB_EAY="$SSL/lib/libcrypto.dll.a" -DSSL_EAY="$SSL/lib/libssl.dll.a" >&2
-cmake --build "$WORK/build" -j2 >&2
-cmake --install "$WORK/build" >&2
-# Its install rule leaves the import library out; the .pc files name a C++
-# library that is not built.
-install -m 644 "$WORK/build/lib/libmosquitto.dll.a" "$PREFIX/lib/"
-rm -rf "$PREFIX/lib/pkgconfig"
-
+  -DLIB_EAY="$SSL/lib/libcrypto.dll.a" -DSSL_EAY="$SSL/lib/libssl.dll.a"
+cmake --build "$WORK/build" -j2
+DESTDIR=$WORK/stage cmake --install "$WORK/build"
+# The entry appears whole or not at all. Its install rule leaves the import
+# library out; the .pc files name a C++ library that is not built.
+STAGE=$WORK/stage$PREFIX
+install -m 644 "$WORK/build/lib/libmosquitto.dll.a" "$STAGE/lib/"
+rm -rf "$STAGE/lib/pkgconfig"
+touch "$STAGE/.done"
+mv "$STAGE" "$PREFIX"
 rm -rf "$WORK"
-touch "$PREFIX/.done"
 say "done in $(((SECONDS - START) / 60)) min $(((SECONDS - START) % 60)) s"
 echo "$PREFIX"

@@ -5,7 +5,7 @@
 # their own (openssl-KEY, KEY a hash of this recipe, the toolchain file, the
 # tools' versions and the source version; entry-key.sh).
 #   scripts/windows/deps-openssl.sh CACHE   build what CACHE lacks; print the folder
-# The folder is the last line of standard output; the build's log goes before it.
+# The folder is the last line of standard output, after the build's log.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 RECIPE=$HERE/$(basename "$0")
@@ -49,11 +49,13 @@ WIN_SSL="C:/Program Files/Common Files/SSL"
   [ "$(grep -c "^[A-Z]*DIR=$WIN_SSL" Makefile)" = 3 ] ||
     { say "the Makefile no longer sets OPENSSLDIR, ENGINESDIR and MODULESDIR"; exit 1; }
   make -j2 build_libs
-  make install_dev
-) >&2
-rm -f "$PREFIX/lib/libcrypto.a" "$PREFIX/lib/libssl.a" # built beside the DLLs, used by nothing
-
+  make install_dev DESTDIR="$WORK/stage"
+)
+# The entry appears whole or not at all.
+STAGE=$WORK/stage$PREFIX
+rm -f "$STAGE/lib/libcrypto.a" "$STAGE/lib/libssl.a" # built beside the DLLs, used by nothing
+touch "$STAGE/.done"
+mv "$STAGE" "$PREFIX"
 rm -rf "$WORK"
-touch "$PREFIX/.done"
 say "done in $(((SECONDS - START) / 60)) min $(((SECONDS - START) % 60)) s"
 echo "$PREFIX"
