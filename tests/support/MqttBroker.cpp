@@ -111,6 +111,10 @@ bool TMqttBroker::Stop(TMqttStop How) {
     return true;
 }
 
+bool TMqttBroker::Running() const {
+    return Up && !QFile::exists(Local(QStringLiteral("broker.rc")));
+}
+
 bool TMqttBroker::Restart() {
     if (PortNo == 0)
         return Start();
@@ -184,7 +188,6 @@ bool TMqttBroker::WriteConfig() const {
 bool TMqttBroker::Launch() {
     const QString Name = QStringLiteral("broker");
     const QString Ended = Local(Name + QStringLiteral(".rc"));
-    QFile::remove(Ended);
     QFile::remove(Local(QStringLiteral("broker.pid")));
     // broker.pid is mosquitto's own number, for Stop's signal; the time limit
     // ends it should the test never do so, and reaps it either way.

@@ -51,7 +51,8 @@ public:
     // Starts it again, empty, on the same port; stops it first (gracefully)
     // when it runs.
     bool Restart();
-    bool Running() const { return Up; }
+    // Started and not ended, whether by Stop or by itself.
+    bool Running() const;
 
     QString Host() const { return QStringLiteral("127.0.0.1"); }
     quint16 Port() const { return PortNo; }
