@@ -4,7 +4,7 @@
 #   1. installs the packages (scripts/install-deps.sh --windows);
 #   2. builds Qt and libcurl, OpenSSL and libmosquitto for Windows from
 #      Debian's own source packages, once, into a cache (scripts/windows/deps.sh,
-#      deps-openssl.sh, deps-mosquitto.sh; about 40, 5 and 1 minutes on two
+#      deps-openssl.sh, deps-mosquitto.sh; about 40, 6 and ½ minutes on two
 #      cores the first time, each reused until its recipe or a tool changes);
 #   3. cross-builds dorsena.exe and dorsena-sim.exe in build-win/;
 #   4. runs every test under Wine (offscreen platform; the end-to-end tests run
