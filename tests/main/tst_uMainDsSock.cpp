@@ -300,12 +300,15 @@ void TstSock::readsStopAtTheCapAndResumeBelowIt() {
     fDebug->MaxLi = 100000;
     fDebug->lst1->clear();
     // Identification answers numbered in their data: the log names each one.
-    const int Count = static_cast<int>(7 * RxBacklogMax / 2 / 1009) + 1;
+    const auto Numbered = [](int I) {
+        return Answer(OrvSigIdent, OrvAckOk,
+                      QByteArray::number(I).rightJustified(8, '0').leftJustified(1000, 'x'));
+    };
+    // Three and a half times the cap: more than the backlog and Qt's buffer hold.
+    const int Count = static_cast<int>(7 * RxBacklogMax / 2 / Numbered(0).size()) + 1;
     QByteArray Stream;
     for (int I = 0; I < Count; ++I)
-        Stream.append(
-            Answer(OrvSigIdent, OrvAckOk,
-                   QByteArray::number(I).rightJustified(8, '0').leftJustified(1000, 'x')));
+        Stream.append(Numbered(I));
     const auto Backlog = [&M] { return M.RxStage.size() + M.RxStage2.size() + M.RxBuf.size(); };
     qsizetype Peak = 0;
     // Runs after the program's own read handler, connected before it.
