@@ -13,8 +13,8 @@
 # It prints what it measured first (the figures of README's flood table):
 # bytes the module sent, peak memory, the longest wait of the window during
 # and after the flood, and when the I/O cycle ran again after the flood.
-#   e2e_flood.sh DORSENA DORSENA_SIM [--flood-s N] [--debug 0|1]
-# Defaults: a 30 s flood, debug log open. Exit 77 when a tool is missing.
+#   e2e_flood.sh DORSENA DORSENA_SIM [--flood-s N] [--debug 0|1] [--peak-max-mb M]
+# Defaults: a 30 s flood, debug log open, 200 MB. Exit 77 when a tool is missing.
 set -euo pipefail
 [ -z "${FLOOD_TRACE:-}" ] || { PS4="+ \$SECONDS "; set -x; }
 
@@ -22,17 +22,20 @@ BIN=$(realpath "${1:?usage: e2e_flood.sh DORSENA DORSENA_SIM [--flood-s N] [--de
 SIM=$(realpath "${2:?usage: e2e_flood.sh DORSENA DORSENA_SIM [--flood-s N] [--debug 0|1]}")
 FLOOD_S=30
 DEBUG=1
+PEAK_MAX_MB=200
 ARGS=("$@")
 for ((a = 2; a < ${#ARGS[@]}; a++)); do
   case "${ARGS[a]}" in
     --flood-s) FLOOD_S=${ARGS[a + 1]:?--flood-s needs seconds}; ((++a)) ;;
     --debug) DEBUG=${ARGS[a + 1]:?--debug needs 0 or 1}; ((++a)) ;;
+    --peak-max-mb) PEAK_MAX_MB=${ARGS[a + 1]:?--peak-max-mb needs megabytes}; ((++a)) ;;
     *) echo "e2e_flood.sh: unknown argument ${ARGS[a]}" >&2; exit 2 ;;
   esac
 done
 [[ "$FLOOD_S" =~ ^[0-9]+$ ]] && [ "$FLOOD_S" -ge 1 ] && [ "$FLOOD_S" -le 600 ] ||
   { echo "e2e_flood.sh: --flood-s takes 1 to 600" >&2; exit 2; }
 [[ "$DEBUG" =~ ^[01]$ ]] || { echo "e2e_flood.sh: --debug takes 0 or 1" >&2; exit 2; }
+[[ "$PEAK_MAX_MB" =~ ^[0-9]+$ ]] || { echo "e2e_flood.sh: --peak-max-mb takes megabytes" >&2; exit 2; }
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=app_run.sh
 . "$HERE/app_run.sh"
@@ -42,7 +45,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 # link may stay away before it counts as not back.
 BACK_S=45
 FREEZE_MAX_MS=50
-PEAK_MAX_MB=200
 on_display $((FLOOD_S + BACK_S + 35)) 1280x800x24 -- "$@"
 
 WORK=$(mktemp -d)
