@@ -101,8 +101,8 @@ struct TMonitorState {
 
 extern TMonitorState MonitorState;
 
-// Received bytes not yet parsed (RxStage, RxStage2 and RxBuf) are kept under
-// this many; beyond it they wait in the socket, and TCP holds the module back.
+// Received bytes not yet parsed (RxStage, RxStage2 and RxBuf) are at most
+// this many; more wait in the socket, and TCP holds the module back.
 // Twice the longest frame: one still waiting for its bytes can always complete.
 inline constexpr qsizetype RxBacklogMax = 2 * OrvaneFrameMax;
 

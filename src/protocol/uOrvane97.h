@@ -21,7 +21,8 @@ struct TOrvaneFormat97 {
 
 // The length field and the checksum count are 16 bits wide.
 inline constexpr qsizetype OrvaneMaxData = 65528;
-// The longest frame a length field can claim: the field and the four bytes before the address.
+// The longest frame a length field can claim: it counts the bytes after it,
+// and four come before them.
 inline constexpr qsizetype OrvaneFrameMax = 0xFFFF + 4;
 
 // The module's address in every request.
