@@ -203,7 +203,8 @@ fi
 
 # The deadlines on the program's own clock (its record): the name request
 # goes out on the tick after "Connect", its answer deadline 2 s later, the
-# close 1 s after that; each within a few ticks. The module, busy flooding,
+# close 1 s after that; each within a few ticks (60 ms: a sanitizer build's
+# tick may take 40 ms over what it parses). The module, busy flooding,
 # notes the request and the close a little late.
 [ -n "$closed" ] || fail "the answer deadline did not close the connection"
 [ $((closed - asked)) -ge 2950 ] && [ $((closed - asked)) -le 3150 ] ||
@@ -216,7 +217,7 @@ gap=$(($(rec_ms 'Disconnect') - $(rec_ms 'Orv ack tout err')))
 echo "FLOOD: \"Orv ack tout err\" $tout ms after \"Connect\", \"Disconnect\" $gap ms after that"
 [ "$tout" -ge 2000 ] && [ "$tout" -le 2060 ] ||
   fail "\"Orv ack tout err\" $tout ms after \"Connect\", not 2000 and a tick"
-[ "$gap" -ge 1000 ] && [ "$gap" -le 1040 ] ||
+[ "$gap" -ge 1000 ] && [ "$gap" -le 1060 ] ||
   fail "\"Disconnect\" $gap ms after \"Orv ack tout err\", not 1000"
 [ -n "$reconnected" ] || fail "no new connection"
 [ $((reconnected - closed)) -ge 30900 ] && [ $((reconnected - closed)) -le 31400 ] ||
