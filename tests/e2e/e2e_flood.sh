@@ -14,7 +14,9 @@
 # bytes the module sent, peak memory, the longest wait of the window during
 # and after the flood, and when the I/O cycle ran again after the flood.
 #   e2e_flood.sh DORSENA DORSENA_SIM [--flood-s N] [--debug 0|1] [--peak-max-mb M]
-# Defaults: a 30 s flood, debug log open, 200 MB. Exit 77 when a tool is missing.
+#                [--late-ms L]
+# Defaults: a 30 s flood, debug log open, 200 MB, deadlines at most 60 ms late.
+# Exit 77 when a tool is missing.
 set -euo pipefail
 [ -z "${FLOOD_TRACE:-}" ] || { PS4="+ \$SECONDS "; set -x; }
 
@@ -23,12 +25,14 @@ SIM=$(realpath "${2:?usage: e2e_flood.sh DORSENA DORSENA_SIM [--flood-s N] [--de
 FLOOD_S=30
 DEBUG=1
 PEAK_MAX_MB=200
+LATE_MS=60
 ARGS=("$@")
 for ((a = 2; a < ${#ARGS[@]}; a++)); do
   case "${ARGS[a]}" in
     --flood-s) FLOOD_S=${ARGS[a + 1]:?--flood-s needs seconds}; ((++a)) ;;
     --debug) DEBUG=${ARGS[a + 1]:?--debug needs 0 or 1}; ((++a)) ;;
     --peak-max-mb) PEAK_MAX_MB=${ARGS[a + 1]:?--peak-max-mb needs megabytes}; ((++a)) ;;
+    --late-ms) LATE_MS=${ARGS[a + 1]:?--late-ms needs milliseconds}; ((++a)) ;;
     *) echo "e2e_flood.sh: unknown argument ${ARGS[a]}" >&2; exit 2 ;;
   esac
 done
@@ -36,6 +40,7 @@ done
   { echo "e2e_flood.sh: --flood-s takes 1 to 600" >&2; exit 2; }
 [[ "$DEBUG" =~ ^[01]$ ]] || { echo "e2e_flood.sh: --debug takes 0 or 1" >&2; exit 2; }
 [[ "$PEAK_MAX_MB" =~ ^[0-9]+$ ]] || { echo "e2e_flood.sh: --peak-max-mb takes megabytes" >&2; exit 2; }
+[[ "$LATE_MS" =~ ^[0-9]+$ ]] || { echo "e2e_flood.sh: --late-ms takes milliseconds" >&2; exit 2; }
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=app_run.sh
 . "$HERE/app_run.sh"
@@ -203,11 +208,11 @@ fi
 
 # The deadlines on the program's own clock (its record): the name request
 # goes out on the tick after "Connect", its answer deadline 2 s later, the
-# close 1 s after that; each within a few ticks (60 ms: a sanitizer build's
-# tick may take 40 ms over what it parses). The module, busy flooding,
+# close 1 s after that; each within a few ticks (--late-ms: a sanitizer
+# build's tick takes longer over what it parses). The module, busy flooding,
 # notes the request and the close a little late.
 [ -n "$closed" ] || fail "the answer deadline did not close the connection"
-[ $((closed - asked)) -ge 2950 ] && [ $((closed - asked)) -le 3150 ] ||
+[ $((closed - asked)) -ge 2950 ] && [ $((closed - asked)) -le $((3090 + 2 * LATE_MS)) ] ||
   fail "closed $((closed - asked)) ms after the request, not 3000 (the 2 s deadline and the close 1 s later)"
 rec_ms() { date -d "$(rec_time ",link,.*,$1\$" | head -n1)" +%s%3N; }
 [ -n "$(rec_time ',link,.*,Orv ack tout err$')" ] || fail "no \"Orv ack tout err\" in the record"
@@ -215,9 +220,9 @@ rec_ms() { date -d "$(rec_time ",link,.*,$1\$" | head -n1)" +%s%3N; }
 tout=$(($(rec_ms 'Orv ack tout err') - $(rec_ms 'Connect')))
 gap=$(($(rec_ms 'Disconnect') - $(rec_ms 'Orv ack tout err')))
 echo "FLOOD: \"Orv ack tout err\" $tout ms after \"Connect\", \"Disconnect\" $gap ms after that"
-[ "$tout" -ge 2000 ] && [ "$tout" -le 2060 ] ||
+[ "$tout" -ge 2000 ] && [ "$tout" -le $((2000 + LATE_MS)) ] ||
   fail "\"Orv ack tout err\" $tout ms after \"Connect\", not 2000 and a tick"
-[ "$gap" -ge 1000 ] && [ "$gap" -le 1060 ] ||
+[ "$gap" -ge 1000 ] && [ "$gap" -le $((1000 + LATE_MS)) ] ||
   fail "\"Disconnect\" $gap ms after \"Orv ack tout err\", not 1000"
 [ -n "$reconnected" ] || fail "no new connection"
 [ $((reconnected - closed)) -ge 30900 ] && [ $((reconnected - closed)) -le 31400 ] ||
