@@ -199,6 +199,8 @@ public:
     bool SockCliOrvOn();
     bool SockCliOrvOff();
     bool SockCliActive() const;
+    // Received bytes a read left in the socket, the backlog being full.
+    bool SockCliHeld() const;
     void SockCliConnect();
     void SockCliDisconnect();
     void SockCliError(int& ErrorCode);

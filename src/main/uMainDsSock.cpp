@@ -31,6 +31,11 @@ void TfMainDs::SockCliBind() {
         SockCliError(Code);
     });
     connect(SockCli, &QTcpSocket::readyRead, this, [this] { SockCliRead(); });
+    // Bytes the backlog has no room for stay with Qt, and once its buffer is
+    // full it stops reading: the system's buffers fill, TCP holds the module
+    // back, and the socket's notifications stop, which on Windows would
+    // otherwise keep the tick's timer messages from ever being made.
+    SockCli->setReadBufferSize(RxBacklogMax);
 }
 
 bool TfMainDs::SockCliOrvOn() {
@@ -77,6 +82,10 @@ bool TfMainDs::SockCliActive() const {
     return SockCliConnected;
 }
 
+bool TfMainDs::SockCliHeld() const {
+    return SockCli->bytesAvailable() > 0;
+}
+
 namespace {
 
 void Log(const QString& S) {
@@ -118,7 +127,10 @@ void TfMainDs::SockCliError(int& ErrorCode) {
 void TfMainDs::SockCliRead() {
     auto& M = MonitorState;
     M.RxFlag = true;
-    const QByteArray Bytes = SockCli->readAll();
+    const qsizetype Room = RxBacklogRoom(M);
+    if (Room <= 0)
+        return;
+    const QByteArray Bytes = SockCli->read(Room);
     if (M.RxLock)
         M.RxStage2 = Bytes;
     else

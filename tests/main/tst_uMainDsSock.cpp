@@ -4,6 +4,7 @@
 #include "main/uMainDs.h"
 #include "main/uSockCli.h"
 #include "platform/uSockSysErr.h"
+#include "protocol/uOrvane97.h"
 #include "ui/uDebug.h"
 
 #include <QLabel>
@@ -39,6 +40,7 @@ private slots:
     void errorHandler();
     void readsAreStagedInOrder();
     void readDuringTheMoveGoesToTheSecondStage();
+    void readsStopAtTheCapAndResumeBelowIt();
     void errorCodes_data();
     void errorCodes();
     void orderlyClose_data();
@@ -284,6 +286,64 @@ void TstSock::readDuringTheMoveGoesToTheSecondStage() {
     Link.Module.SendRaw("new");
     QTRY_COMPARE_WITH_TIMEOUT(MonitorState.RxStage2, QByteArray("new"), 5000);
     QVERIFY(MonitorState.RxStage.isEmpty());
+}
+
+// A flood of answers larger than the cap and Qt's buffer together: the read
+// events stop taking bytes at the cap and leave the rest in the socket; the
+// ticks take it as they make room, with no new read event, and the framing
+// sees every answer once, in order.
+void TstSock::readsStopAtTheCapAndResumeBelowIt() {
+    TOrvaneLink Link(1, 1);
+    QVERIFY(Link.Open());
+    auto& M = MonitorState;
+    M.DebugOn = true;
+    fDebug->MaxLi = 100000;
+    fDebug->lst1->clear();
+    // Identification answers numbered in their data: the log names each one.
+    const auto Numbered = [](int I) {
+        return Answer(OrvSigIdent, OrvAckOk,
+                      QByteArray::number(I).rightJustified(8, '0').leftJustified(1000, 'x'));
+    };
+    // Three and a half times the cap: more than the backlog and Qt's buffer hold.
+    const int Count = static_cast<int>(7 * RxBacklogMax / 2 / Numbered(0).size()) + 1;
+    QByteArray Stream;
+    for (int I = 0; I < Count; ++I)
+        Stream.append(Numbered(I));
+    const auto Backlog = [&M] { return M.RxStage.size() + M.RxStage2.size() + M.RxBuf.size(); };
+    qsizetype Peak = 0;
+    // Runs after the program's own read handler, connected before it.
+    connect(fMainDs->SockCli, &QTcpSocket::readyRead, this, [&] { Peak = qMax(Peak, Backlog()); });
+
+    Link.Module.SendRaw(Stream);
+    // Read events until the socket's own buffer is full as well.
+    QTRY_COMPARE_WITH_TIMEOUT(fMainDs->SockCli->bytesAvailable(), RxBacklogMax, 5000);
+    QCOMPARE(M.RxStage.size(), RxBacklogMax);
+    QCOMPARE(Peak, RxBacklogMax);
+
+    // No event between these ticks: the socket says nothing new, yet the
+    // second tick takes what the first made room for.
+    App->Tick();
+    QCOMPARE(fMainDs->SockCli->bytesAvailable(), RxBacklogMax);
+    App->Tick();
+    QVERIFY(fMainDs->SockCli->bytesAvailable() < RxBacklogMax);
+    QVERIFY(Backlog() < RxBacklogMax);
+
+    QStringList Seen;
+    const auto Numbers = [&Seen] {
+        Seen.clear();
+        for (const QString& Line : DebugLines())
+            if (Line.startsWith(QLatin1String("Info : ")))
+                Seen.append(Line.mid(7, 8));
+        return Seen.size();
+    };
+    QVERIFY(App->TickUntil([&] {
+        Peak = qMax(Peak, Backlog());
+        return Numbers() >= Count;
+    }));
+    QCOMPARE(Seen.size(), Count);
+    for (int I = 0; I < Count; ++I)
+        QCOMPARE(Seen[I], QString::number(I).rightJustified(8, u'0'));
+    QVERIFY(Peak <= RxBacklogMax);
 }
 
 void TstSock::errorCodes_data() {
