@@ -263,14 +263,25 @@ void TstOrvaneRecv::framing_data() {
         << "" << QByteArray() << "100"
         << "00"
         << "00" << Ok << true << QString::fromUtf8("Inputs:|100|");
+    // The start's length was damaged; it ends on a data byte 0x0D of the last
+    // answer (inputs 1, 3 and 4 on), and the link goes on without a time-out.
+    QTest::newRow("damaged length ending on a data byte gives the answers back")
+        << QByteArray::fromHex("2A6100173104000002"
+                               "2A61000631050000380D"
+                               "2A6100063104000D2C0D")
+        << 4 << 2 << ""
+        << ""
+        << "" << QByteArray() << "1011"
+        << "00"
+        << "00" << Ok << true << QString::fromUtf8("Inputs:|1011|");
     QByteArray HoldingIn5 = QByteArray::fromHex("2A61001231070001") + In5 + "zz";
     HoldingIn5.append(char(FrameSum(HoldingIn5) + 1)).append('\r');
-    QTest::newRow("damaged frame holding a good answer applies nothing")
+    QTest::newRow("damaged frame holding a good answer applies it")
         << HoldingIn5 << 3 << 2 << "010"
         << ""
-        << "" << QByteArray() << "010"
+        << "" << QByteArray() << "101"
         << ""
-        << "" << None << false << QString::fromUtf8("");
+        << "" << Ok << true << QString::fromUtf8("Inputs:|101|");
     QTest::newRow("refused frame is traced")
         << QByteArray::fromHex("2A61000631050001380D") << 3 << 2 << ""
         << ""
