@@ -1,5 +1,6 @@
 #include "OrvaneLink.h"
 #include "TestApp.h"
+#include "base/uNameKeep.h"
 #include "main/uMainDs.h"
 #include "protocol/uOrvane97.h"
 
@@ -426,6 +427,12 @@ void TstOrvaneRecv::names_data() {
         << 7 << QByteArray::fromHex("03C8E8") << QString::fromUtf8("Čč");
     QTest::newRow("output name") << 8 << QByteArray::fromHex("03476174652020") << "Gate";
     QTest::newRow("output name empty") << 8 << QByteArray() << "Output 3";
+    // What is kept of a long name is its start; the log keeps no more.
+    const QByteArray Long = "Pump" + QByteArray(60000, 'n') + "  ";
+    QTest::newRow("input name longer than what is kept")
+        << 7 << ('\x03' + Long) << QString::fromLatin1(Long.left(NameKeepMax));
+    QTest::newRow("output name longer than what is kept")
+        << 8 << ('\x03' + Long.right(NameKeepMax + 3)) << QString(NameKeepMax, u'n');
 }
 
 void TstOrvaneRecv::names() {
