@@ -25,11 +25,10 @@ extern const int SockErrOther;
 
 // The system's error number of the socket failure just signalled; read it
 // first thing in the error handler, before any other call. Linux: errno of
-// the call that failed. Windows: how the watched connection ended, as the
-// system told it in its close or read notice or as the socket answered just
-// before the toolkit read it (a reset is told there, and the toolkit's own
-// clean-up clears the thread's last error), else the thread's last Winsock
-// error.
+// the call that failed. Windows: the reason in the watched connection's close
+// notice, whether it came before the read that met the failure or still
+// waits behind it (a reset is told there, and the toolkit's own clean-up
+// clears the thread's last error), else the thread's last Winsock error.
 int SockSysErrLast();
 
 // The connection whose end SockSysErrLast tells about: the socket's

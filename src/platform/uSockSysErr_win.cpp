@@ -5,6 +5,8 @@
 
 #include <winsock2.h>
 
+#include <windows.h>
+
 #include <cwchar>
 #include <iterator>
 
@@ -31,16 +33,16 @@ namespace {
 // The toolkit's event dispatcher hears of socket events as messages to its
 // own hidden window (WSAAsyncSelect, message WM_USER, the socket in wParam,
 // the event and an error word in lParam), and reads the socket when it
-// handles them. The close event carries the reason: 0 for an orderly close,
-// WSAECONNRESET for a reset. But a reset may come to light first in a read
-// event, whose read meets it: the toolkit then reports a remote close, the
-// close event comes after the error has been handled, and some systems send
-// it with no reason at all. So before the toolkit handles a read or a close
-// of the watched socket, the socket itself is asked, without taking any
-// byte, whether that read will fail.
+// handles them. The close notice carries the reason: 0 for an orderly close,
+// WSAECONNRESET for a reset. A reset may also come to light first in a read
+// notice, whose read meets it: the toolkit then reports a remote close while
+// the close notice still waits in the queue behind it, so that is looked at
+// then.
 class TCloseWatch : public QAbstractNativeEventFilter {
 public:
     SOCKET Watched = INVALID_SOCKET;
+    // The window the watched socket's notices go to, once one came.
+    HWND Window = nullptr;
     int CloseError = 0;
 
     bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
@@ -49,49 +51,40 @@ public:
         if (Type != "windows_dispatcher_MSG")
             return false;
         const MSG* M = static_cast<const MSG*>(Message);
-        if (M->message != WM_USER || Watched == INVALID_SOCKET || SOCKET(M->wParam) != Watched ||
-            !DispatcherWindow(M->hwnd))
+        if (!Notice(*M))
             return false;
-        const int Event = WSAGETSELECTEVENT(M->lParam);
-        if (Event != FD_READ && Event != FD_CLOSE)
-            return false;
-        int Error = WSAGETSELECTERROR(M->lParam);
-        if (Error == 0)
-            Error = ReadError(Watched);
-        if (Error != 0)
-            CloseError = Error;
-        // Nothing of this connection follows its close or its failure; a
-        // late notice must not stand for a later connection's error.
-        if (Event == FD_CLOSE || Error != 0)
+        Window = M->hwnd;
+        if (WSAGETSELECTEVENT(M->lParam) == FD_CLOSE) {
+            CloseError = WSAGETSELECTERROR(M->lParam);
+            // Nothing of this connection follows its close.
             Watched = INVALID_SOCKET;
+        }
         return false;
     }
 
-private:
-    // The toolkit's hidden window of this thread (its class name carries
-    // a number of its own, after this).
-    static bool DispatcherWindow(HWND Hwnd) {
-        static constexpr wchar_t Prefix[] = L"QEventDispatcherWin32_Internal_Widget";
-        constexpr int PrefixLength = int(std::size(Prefix)) - 1;
-        wchar_t Class[128];
-        const int Length = GetClassNameW(Hwnd, Class, int(std::size(Class)));
-        return Length >= PrefixLength && std::wmemcmp(Class, Prefix, PrefixLength) == 0 &&
-               GetWindowThreadProcessId(Hwnd, nullptr) == GetCurrentThreadId();
+    // The reason of the watched socket's close notice that waits next in the
+    // queue, 0 when none waits there.
+    int CloseWaiting() const {
+        MSG Next;
+        if (Watched == INVALID_SOCKET || !Window ||
+            !PeekMessageW(&Next, Window, WM_USER, WM_USER, PM_NOREMOVE | PM_QS_POSTMESSAGE) ||
+            !Notice(Next) || WSAGETSELECTEVENT(Next.lParam) != FD_CLOSE)
+            return 0;
+        return WSAGETSELECTERROR(Next.lParam);
     }
 
-    // The error the next read of S will meet, 0 when it will read (or wait);
-    // nothing is taken from the socket, and the thread's last error is kept.
-    static int ReadError(SOCKET S) {
-        const int Kept = WSAGetLastError();
-        char Byte = 0;
-        int Error = 0;
-        if (recv(S, &Byte, 1, MSG_PEEK) == SOCKET_ERROR) {
-            Error = WSAGetLastError();
-            if (Error == WSAEWOULDBLOCK)
-                Error = 0;
-        }
-        WSASetLastError(Kept);
-        return Error;
+private:
+    // A notice of the watched socket at the toolkit's hidden window of this
+    // thread (its class name carries a number of its own after this).
+    bool Notice(const MSG& M) const {
+        static constexpr wchar_t Prefix[] = L"QEventDispatcherWin32_Internal_Widget";
+        constexpr size_t PrefixLength = std::size(Prefix) - 1;
+        if (M.message != WM_USER || Watched == INVALID_SOCKET || SOCKET(M.wParam) != Watched)
+            return false;
+        wchar_t Class[128];
+        const int Length = GetClassNameW(M.hwnd, Class, int(std::size(Class)));
+        return Length >= int(PrefixLength) && std::wmemcmp(Class, Prefix, PrefixLength) == 0 &&
+               GetWindowThreadProcessId(M.hwnd, nullptr) == GetCurrentThreadId();
     }
 };
 
@@ -111,10 +104,10 @@ int SockSysErrLast() {
     if (!QCoreApplication::instance())
         return Last;
     TCloseWatch* W = CloseWatch();
-    const int Close = W->CloseError;
+    const int Close = W->CloseError != 0 ? W->CloseError : W->CloseWaiting();
     W->CloseError = 0;
-    // The failure ends the connection: whatever notice of it is still on
-    // its way tells nothing about the next one.
+    // The failure ends the connection: its notices still on their way tell
+    // nothing about the next one.
     W->Watched = INVALID_SOCKET;
     return Close != 0 ? Close : Last;
 }
@@ -124,5 +117,6 @@ void SockSysErrWatch(qintptr Descriptor) {
         return;
     TCloseWatch* W = CloseWatch();
     W->Watched = Descriptor < 0 ? INVALID_SOCKET : SOCKET(Descriptor);
+    W->Window = nullptr;
     W->CloseError = 0;
 }

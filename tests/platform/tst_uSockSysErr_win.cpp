@@ -1,12 +1,11 @@
 // The close watch behind "Sock err : " on Windows, fed the dispatcher's socket
-// messages by hand in either order, so that what the system would post (a
-// reset in the close notice, or only in the read that meets it) is shown
-// whatever the system running the test posts itself. The numbers are
-// Winsock's own.
+// notices by hand in either order, so that what Windows posts for a reset
+// (the reason in the close notice, which may come before or after the read
+// notice whose read meets the reset) is shown whatever the system running
+// the test posts itself. The numbers are Winsock's own.
 #include "platform/uSockSysErr.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QTest>
 
 #include <winsock2.h>
@@ -19,8 +18,10 @@ namespace {
 
 constexpr int Reset = 10054;
 constexpr int Refused = 10061;
+// Any number will do: the watch never asks the socket itself.
+constexpr SOCKET Sock = 0x1234;
 
-// The toolkit's hidden window of this thread, which the socket messages go to.
+// The toolkit's hidden window of this thread, which the socket notices go to.
 HWND DispatcherWindow() {
     for (HWND H = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); H;
          H = FindWindowExW(HWND_MESSAGE, H, nullptr, nullptr)) {
@@ -33,64 +34,37 @@ HWND DispatcherWindow() {
     return nullptr;
 }
 
-// One socket message as the dispatcher's window procedure hands it on.
-void Feed(HWND Window, SOCKET S, int Event, int Error = 0,
-          const QByteArray& Type = "windows_dispatcher_MSG") {
+MSG Notice(HWND Window, SOCKET S, int Event, int Error) {
     MSG M{};
     M.hwnd = Window;
     M.message = WM_USER;
     M.wParam = WPARAM(S);
     M.lParam = WSAMAKESELECTREPLY(Event, Error);
+    return M;
+}
+
+// A notice as the dispatcher's window procedure hands it on, just before the
+// toolkit acts on it.
+void Feed(MSG M, const QByteArray& Type = "windows_dispatcher_MSG") {
     qintptr Result = 0;
     QAbstractEventDispatcher::instance()->filterNativeEvent(Type, &M, &Result);
 }
 
-// A connected loopback pair: the program's end and the module's.
-struct TPair {
-    SOCKET Ours = INVALID_SOCKET;
-    SOCKET Theirs = INVALID_SOCKET;
-    ~TPair() {
-        if (Ours != INVALID_SOCKET)
-            closesocket(Ours);
-        if (Theirs != INVALID_SOCKET)
-            closesocket(Theirs);
-    }
-};
-
-bool Connect(TPair& P) {
-    const SOCKET Listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int Len = sizeof A;
-    const bool Ok = bind(Listen, reinterpret_cast<sockaddr*>(&A), Len) == 0 &&
-                    listen(Listen, 1) == 0 &&
-                    getsockname(Listen, reinterpret_cast<sockaddr*>(&A), &Len) == 0 &&
-                    (P.Ours = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) != INVALID_SOCKET &&
-                    connect(P.Ours, reinterpret_cast<sockaddr*>(&A), Len) == 0 &&
-                    (P.Theirs = accept(Listen, nullptr, nullptr)) != INVALID_SOCKET;
-    closesocket(Listen);
-    return Ok;
+// A notice the system has posted and the toolkit not yet handled.
+void Post(const MSG& M) {
+    PostMessageW(M.hwnd, M.message, M.wParam, M.lParam);
 }
 
-// The module ends the connection, with a reset or in order, and the program's
-// end has heard of it (bounded: 5 s).
-bool End(TPair& P, bool Reset) {
-    if (Reset) {
-        const linger L{1, 0};
-        setsockopt(P.Theirs, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&L), sizeof L);
-    }
-    closesocket(P.Theirs);
-    P.Theirs = INVALID_SOCKET;
-    fd_set Read;
-    FD_ZERO(&Read);
-    FD_SET(P.Ours, &Read);
-    timeval Wait{5, 0};
-    return select(0, &Read, nullptr, nullptr, &Wait) == 1;
+// The posted notices handled, in order, as the dispatcher would (the toolkit
+// itself left out: the socket is none of its own).
+void HandlePosted(HWND Window) {
+    MSG M;
+    while (PeekMessageW(&M, Window, WM_USER, WM_USER, PM_REMOVE))
+        Feed(M);
 }
 
-// What the error handler would read, with the thread's last error set as
-// the toolkit may have left it.
+// What the error handler reads, with the thread's last error set as the
+// toolkit may have left it.
 int LastWith(int ThreadError) {
     WSASetLastError(ThreadError);
     return SockSysErrLast();
@@ -102,91 +76,80 @@ class TstSockSysErr : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        WSADATA Data;
-        QCOMPARE(WSAStartup(MAKEWORD(2, 2), &Data), 0);
-        // The dispatcher makes its window when it is first asked for a timer.
-        QTest::qWait(1);
-        QVERIFY(DispatcherWindow());
-    }
-
-    void cleanupTestCase() { WSACleanup(); }
+    void initTestCase() { QVERIFY(DispatcherWindow()); }
 
     void bothOrders_data() {
-        QTest::addColumn<bool>("reset");
         QTest::addColumn<bool>("readFirst");
-        QTest::addColumn<int>("closeWord"); // the error the close notice carries
-        QTest::addColumn<int>("told");      // what the error handler reads
-        QTest::newRow("reset, close notice first") << true << false << Reset << Reset;
-        QTest::newRow("reset, read first") << true << true << Reset << Reset;
-        // Some systems post a reset's close notice without its reason: the
-        // socket still tells it.
-        QTest::newRow("reset, close notice without a reason") << true << false << 0 << Reset;
-        QTest::newRow("orderly close, close notice first") << false << false << 0 << 0;
-        QTest::newRow("orderly close, read first") << false << true << 0 << 0;
+        QTest::addColumn<int>("closeWord"); // the reason the close notice carries
+        QTest::newRow("reset, close notice first") << false << Reset;
+        QTest::newRow("reset, read first") << true << Reset;
+        QTest::newRow("orderly close, close notice first") << false << 0;
+        QTest::newRow("orderly close, read first") << true << 0;
     }
 
-    // The error handler runs while the toolkit handles the first of the two
-    // messages; the second one comes after, and must not stand for the
-    // error of what follows (here a refused connection).
+    // The toolkit reports the close while it handles the first of the two
+    // notices: the error handler reads the reason then, and the notice
+    // handled after it must not stand for the error of what follows (here
+    // a refused connection).
     void bothOrders() {
-        QFETCH(bool, reset);
         QFETCH(bool, readFirst);
         QFETCH(int, closeWord);
-        QFETCH(int, told);
-        TPair P;
-        QVERIFY(Connect(P));
-        SockSysErrWatch(qintptr(P.Ours));
-        QVERIFY(End(P, reset));
         const HWND Window = DispatcherWindow();
-        if (readFirst)
-            Feed(Window, P.Ours, FD_READ);
-        else
-            Feed(Window, P.Ours, FD_CLOSE, closeWord);
-        QCOMPARE(LastWith(0), told);
-        if (readFirst)
-            Feed(Window, P.Ours, FD_CLOSE, closeWord);
-        else
-            Feed(Window, P.Ours, FD_READ);
+        SockSysErrWatch(qintptr(Sock));
+        const MSG Read = Notice(Window, Sock, FD_READ, 0);
+        const MSG Close = Notice(Window, Sock, FD_CLOSE, closeWord);
+        Post(readFirst ? Close : Read);
+        Feed(readFirst ? Read : Close);
+        QCOMPARE(LastWith(0), closeWord);
+        HandlePosted(Window);
         QCOMPARE(LastWith(Refused), Refused);
     }
 
-    // A message that is not the watched socket's notice at the dispatcher's
-    // window tells nothing.
-    void otherMessagesTellNothing_data() {
+    // Nothing but the watched socket's close notice at the dispatcher's
+    // window tells how the connection ended.
+    void otherNoticesTellNothing_data() {
         QTest::addColumn<int>("what");
-        QTest::newRow("another socket") << 0;
+        QTest::newRow("another socket's close notice") << 0;
         QTest::newRow("another window") << 1;
-        QTest::newRow("the message before the dispatcher") << 2;
+        QTest::newRow("the message before the dispatcher has it") << 2;
         QTest::newRow("a connection given up") << 3;
+        QTest::newRow("another socket's close notice waiting") << 4;
+        QTest::newRow("a read notice waiting") << 5;
     }
 
-    void otherMessagesTellNothing() {
+    void otherNoticesTellNothing() {
         QFETCH(int, what);
-        TPair P;
-        QVERIFY(Connect(P));
-        SockSysErrWatch(qintptr(P.Ours));
-        HWND Window = DispatcherWindow();
-        HWND Other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     nullptr, nullptr);
+        const HWND Window = DispatcherWindow();
+        const HWND Other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                           nullptr, nullptr);
         QVERIFY(Other);
+        SockSysErrWatch(qintptr(Sock));
         switch (what) {
         case 0:
-            Feed(Window, P.Ours + 4, FD_CLOSE, Reset);
+            Feed(Notice(Window, Sock + 4, FD_CLOSE, Reset));
             break;
         case 1:
-            Feed(Other, P.Ours, FD_CLOSE, Reset);
+            Feed(Notice(Other, Sock, FD_CLOSE, Reset));
             break;
         case 2:
-            Feed(Window, P.Ours, FD_CLOSE, Reset, "windows_generic_MSG");
+            Feed(Notice(Window, Sock, FD_CLOSE, Reset), "windows_generic_MSG");
             break;
         case 3:
             SockSysErrWatch(-1);
-            Feed(Window, P.Ours, FD_CLOSE, Reset);
+            Feed(Notice(Window, Sock, FD_CLOSE, Reset));
+            break;
+        case 4:
+            Post(Notice(Window, Sock + 4, FD_CLOSE, Reset));
+            Feed(Notice(Window, Sock, FD_READ, 0));
+            break;
+        case 5:
+            Post(Notice(Window, Sock, FD_READ, Reset));
+            Feed(Notice(Window, Sock, FD_READ, 0));
             break;
         }
-        DestroyWindow(Other);
         QCOMPARE(LastWith(Refused), Refused);
+        HandlePosted(Window);
+        DestroyWindow(Other);
     }
 };
 
