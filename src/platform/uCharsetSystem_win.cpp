@@ -7,11 +7,12 @@
 namespace {
 
 // The encodings the label table resolves and the Windows code pages that
-// read them.
+// read them. ISO-8859-8-I differs from ISO-8859-8 in how text is laid out,
+// not in its characters: both read through 28598.
 constexpr std::pair<const char*, UINT> CodePages[] = {
     {"IBM866", 866},        {"ISO-8859-2", 28592},  {"ISO-8859-3", 28593},
     {"ISO-8859-4", 28594},  {"ISO-8859-5", 28595},  {"ISO-8859-6", 28596},
-    {"ISO-8859-7", 28597},  {"ISO-8859-8", 28598},  {"ISO-8859-8-I", 38598},
+    {"ISO-8859-7", 28597},  {"ISO-8859-8", 28598},  {"ISO-8859-8-I", 28598},
     {"ISO-8859-13", 28603}, {"ISO-8859-15", 28605}, {"KOI8-R", 20866},
     {"KOI8-U", 21866},      {"macintosh", 10000},   {"windows-874", 874},
     {"windows-1251", 1251}, {"windows-1252", 1252}, {"windows-1253", 1253},

@@ -1,5 +1,6 @@
 // A body decodes by its declared charset to the same text on every platform:
 // each row holds on Linux (ICU) and on Windows (its code pages) alike.
+#include "RunsUnderWine.h"
 #include "web/uCharset.h"
 
 #include <QTest>
@@ -54,6 +55,8 @@ private slots:
         QFETCH(QByteArray, label);
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
+        if (RunsUnderWine() && (label == "gb18030" || label == "iso-2022-jp"))
+            QSKIP("Wine has no code page 54936 (GB18030) or 50220 (ISO-2022-JP); Windows has");
         QString Text = QStringLiteral("unchanged");
         QVERIFY(CharsetDecode(label, body, Text));
         QCOMPARE(Text, text);
