@@ -18,7 +18,11 @@ QString ConsoleShown(const std::function<void()>& Write, QString& Why) {
     CONSOLE_SCREEN_BUFFER_INFO Before{};
     QString Shown;
     if (Screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(Screen, &Before)) {
-        Why = QStringLiteral("the test's console has no screen to read back");
+        // Wine without a display gives a new console no screen buffer.
+        Why = QStringLiteral("the test's own console has no screen to read back (%1 failed, "
+                             "error %2): Wine without a display")
+                  .arg(Screen == INVALID_HANDLE_VALUE ? "CONOUT$" : "GetConsoleScreenBufferInfo")
+                  .arg(GetLastError());
     } else {
         // A command prompt's code page, not UTF-8: bytes would show garbled.
         SetConsoleOutputCP(437);
