@@ -232,8 +232,8 @@ void TstSock::remoteClose() {
     QFETCH(bool, reset);
     QFETCH(QStringList, lines);
     if (reset && RunsUnderWine())
-        QSKIP("Wine shows the fake module's reset as an orderly close (no reason in the close "
-              "notice); tst_uSockSysErr_win shows a reset told in either order");
+        QSKIP("Wine reports the fake module's reset as an orderly close (no reason in the close "
+              "notice, none in the read); tst_uSockSysErr_win shows a reset told in either order");
     TOrvaneLink Link(1, 1);
     QVERIFY(Link.Open());
     MonitorState.Tracking = true;
