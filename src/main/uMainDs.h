@@ -145,9 +145,6 @@ public:
     // The settings file named on the command line, used as it is; empty: the usual place.
     QString IniFileOverride;
     static constexpr int MinOuterWidth = 500;
-    // The title bar, both bars and a strip of the tiles between them: a
-    // window any lower is lost to the user, and would be saved so again.
-    static constexpr int MinOuterHeight = 120;
 
     // Tiles
     void Il1Create();

@@ -158,21 +158,25 @@ void TfMainDs::FormShow() {
         int Width = 0, Height = 0;
         OuterWidthWanted.reset();
         OuterHeightWanted.reset();
-        if (IniReadInt(Ini, QStringLiteral("Width"), Width))
-            OuterWidthWanted = Width;
-        if (IniReadInt(Ini, QStringLiteral("Height"), Height))
-            OuterHeightWanted = Height;
+        const bool HasWidth = IniReadInt(Ini, QStringLiteral("Width"), Width);
+        const bool HasHeight = IniReadInt(Ini, QStringLiteral("Height"), Height);
+        // A width or height of 0 or less is no size at all: the window opens
+        // at its default size, as one placed off every screen opens at the
+        // default place.
+        if ((!HasWidth || Width > 0) && (!HasHeight || Height > 0)) {
+            if (HasWidth)
+                OuterWidthWanted = Width;
+            if (HasHeight)
+                OuterHeightWanted = Height;
+        }
         if (const QSize Desk = DesktopSize(); !Desk.isEmpty()) {
             if (OuterWidthWanted)
                 OuterWidthWanted = qMin(*OuterWidthWanted, qMax(Desk.width(), MinOuterWidth));
             if (OuterHeightWanted)
-                OuterHeightWanted = qMin(*OuterHeightWanted, qMax(Desk.height(), MinOuterHeight));
+                OuterHeightWanted = qMin(*OuterHeightWanted, Desk.height());
         }
-        // A size of 0 or less would make a window that never appears.
         if (OuterWidthWanted)
             OuterWidthWanted = qMax(*OuterWidthWanted, MinOuterWidth);
-        if (OuterHeightWanted)
-            OuterHeightWanted = qMax(*OuterHeightWanted, MinOuterHeight);
 
         const QMargins Frame = FrameMarginsProc(this);
         const int OuterWidth =
@@ -208,13 +212,13 @@ void TfMainDs::FormShow() {
 // known (FrameFit). The client's place is then set from the frame's, since the
 // toolkit may not have seen the window manager move the client into its frame.
 void TfMainDs::PlacementApply(const QMargins& Frame) {
-    setMinimumSize(qMax(0, MinOuterWidth - Frame.left() - Frame.right()),
-                   qMax(0, MinOuterHeight - Frame.top() - Frame.bottom()));
+    setMinimumWidth(qMax(0, MinOuterWidth - Frame.left() - Frame.right()));
     if (!PlacementPending)
         return;
     const int Width = OuterWidthWanted ? *OuterWidthWanted - Frame.left() - Frame.right() : width();
+    // A height the frame alone takes up still leaves the window a client.
     const int Height =
-        OuterHeightWanted ? *OuterHeightWanted - Frame.top() - Frame.bottom() : height();
+        OuterHeightWanted ? qMax(1, *OuterHeightWanted - Frame.top() - Frame.bottom()) : height();
     if (!Frame.isNull())
         PlacementPending = false;
     setGeometry(QRect(PlaceWanted + QPoint(Frame.left(), Frame.top()), QSize(Width, Height)));
