@@ -58,6 +58,7 @@ bool TfMainDs::SockCliOrvOn() {
             // Another module now: the old line is given up without the recovery
             // a lost connection starts.
             SockCliConnected = false;
+            SockSysErrWatch(-1);
             SockCli->abort();
         }
         SockCliTarget = Target;
@@ -71,6 +72,7 @@ bool TfMainDs::SockCliOrvOn() {
 bool TfMainDs::SockCliOrvOff() {
     try {
         // Unsent requests are worthless once the line is given up: no lingering close.
+        SockSysErrWatch(-1);
         SockCli->abort();
         return true;
     } catch (...) {

@@ -1,9 +1,9 @@
 #include "OrvaneLink.h"
 #include "RunsUnderWine.h"
+#include "SysNumber.h"
 #include "TestApp.h"
 #include "main/uMainDs.h"
 #include "main/uSockCli.h"
-#include "platform/uSockSysErr.h"
 #include "protocol/uOrvane97.h"
 #include "ui/uDebug.h"
 
@@ -15,6 +15,20 @@
 #include <QTest>
 
 #include <memory>
+
+namespace {
+
+// The system's numbers, as its documentation writes them.
+const int Refused = SysNumber(111, 10061);
+const int Reset = SysNumber(104, 10054);
+const int Aborted = SysNumber(32, 10053);
+const int TimedOut = SysNumber(110, 10060);
+const int HostUnreach = SysNumber(113, 10065);
+const int NetUnreach = SysNumber(101, 10051);
+const int Again = SysNumber(11, 10035);
+const int Other = SysNumber(5, 10107);
+
+} // namespace
 
 class TstSock : public QObject {
     Q_OBJECT
@@ -198,12 +212,12 @@ void TstSock::refusedConnect() {
     QSignalSpy Disconnects(fMainDs->SockCli, &QTcpSocket::disconnected);
     Link.Aim();
     QVERIFY(fMainDs->SockCliOrvOn());
-    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : %1").arg(SockErrRefused), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : %1").arg(Refused), 5000);
     QVERIFY(!fMainDs->SockCliActive());
     QCOMPARE(MonitorState.TmSockClose, Now() + 1000);
     QCOMPARE(MonitorState.TmGetNames, NeverTime);
     QTest::qWait(20);
-    QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(SockErrRefused));
+    QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(Refused));
 }
 
 // An orderly close by the module is a disconnect and nothing else; a reset is
@@ -213,15 +227,15 @@ void TstSock::remoteClose_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("close") << false << QStringList{"Disconnect"};
     QTest::newRow("reset") << true
-                           << QStringList{QStringLiteral("Sock err : %1").arg(SockErrReset),
-                                          "Disconnect"};
+                           << QStringList{QStringLiteral("Sock err : %1").arg(Reset), "Disconnect"};
 }
 
 void TstSock::remoteClose() {
     QFETCH(bool, reset);
     QFETCH(QStringList, lines);
     if (reset && RunsUnderWine())
-        QSKIP("Wine reports a reset as an orderly close: no error in its close notification");
+        QSKIP("Wine reports the fake module's reset as an orderly close (no reason in the close "
+              "notice, none in the read); tst_uSockSysErr_win shows a reset told in either order");
     TOrvaneLink Link(1, 1);
     QVERIFY(Link.Open());
     MonitorState.Tracking = true;
@@ -260,10 +274,10 @@ void TstSock::errorHandler() {
     for (bool Tracking : {false, true}) {
         MonitorState.Tracking = Tracking;
         MonitorState.TmSockClose = NeverTime;
-        int Code = SockErrReset;
+        int Code = Reset;
         fMainDs->SockCliError(Code);
         QCOMPARE(Code, 0);
-        QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(SockErrReset));
+        QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(Reset));
         QCOMPARE(MonitorState.TmSockClose, Tracking ? Now() + 1000 : NeverTime);
     }
 }
@@ -351,19 +365,17 @@ void TstSock::errorCodes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("code");
     using S = QAbstractSocket;
-    QTest::newRow("refused") << int(S::ConnectionRefusedError) << "Connection refused"
-                             << SockErrRefused;
+    QTest::newRow("refused") << int(S::ConnectionRefusedError) << "Connection refused" << Refused;
     QTest::newRow("reset by the module")
-        << int(S::RemoteHostClosedError) << "The remote host closed the connection" << SockErrReset;
+        << int(S::RemoteHostClosedError) << "The remote host closed the connection" << Reset;
     QTest::newRow("timed out") << int(S::SocketTimeoutError) << "Socket operation timed out"
-                               << SockErrTimedOut;
+                               << TimedOut;
     QTest::newRow("connect timed out")
-        << int(S::NetworkError) << "Connection timed out" << SockErrTimedOut;
-    QTest::newRow("host unreachable")
-        << int(S::NetworkError) << "Host unreachable" << SockErrHostUnreach;
+        << int(S::NetworkError) << "Connection timed out" << TimedOut;
+    QTest::newRow("host unreachable") << int(S::NetworkError) << "Host unreachable" << HostUnreach;
     QTest::newRow("network unreachable")
-        << int(S::NetworkError) << "Network unreachable" << SockErrNetUnreach;
-    QTest::newRow("unknown") << int(S::UnknownSocketError) << "Unknown error" << SockErrOther;
+        << int(S::NetworkError) << "Network unreachable" << NetUnreach;
+    QTest::newRow("unknown") << int(S::UnknownSocketError) << "Unknown error" << Other;
 }
 
 void TstSock::errorCodes() {
@@ -379,14 +391,13 @@ void TstSock::orderlyClose_data() {
     QTest::addColumn<bool>("orderly");
     using S = QAbstractSocket;
     QTest::newRow("closed, error number left over")
-        << int(S::RemoteHostClosedError) << SockErrAgain << true;
+        << int(S::RemoteHostClosedError) << Again << true;
     QTest::newRow("closed, error number clear") << int(S::RemoteHostClosedError) << 0 << true;
-    QTest::newRow("reset on receive") << int(S::RemoteHostClosedError) << SockErrReset << false;
-    QTest::newRow("send after the close")
-        << int(S::RemoteHostClosedError) << SockErrAborted << false;
-    QTest::newRow("refused") << int(S::ConnectionRefusedError) << SockErrRefused << false;
+    QTest::newRow("reset on receive") << int(S::RemoteHostClosedError) << Reset << false;
+    QTest::newRow("send after the close") << int(S::RemoteHostClosedError) << Aborted << false;
+    QTest::newRow("refused") << int(S::ConnectionRefusedError) << Refused << false;
     QTest::newRow("timed out") << int(S::SocketTimeoutError) << 0 << false;
-    QTest::newRow("network") << int(S::NetworkError) << SockErrHostUnreach << false;
+    QTest::newRow("network") << int(S::NetworkError) << HostUnreach << false;
 }
 
 void TstSock::orderlyClose() {

@@ -41,7 +41,8 @@ private slots:
     void listNewestFirst();
     void listLetsDroppedEventsGo();
     void closedWindowLooksAtNothing();
-    void pictureIsTheTimeline();
+    void listReadsOnlyWhatIsHeld();
+    void pictureShowsTheLevelsHeld();
 };
 
 void TstHistory::listNewestFirst() {
@@ -68,8 +69,9 @@ void TstHistory::listLetsDroppedEventsGo() {
         for (qsizetype I = 0; I < N; ++I)
             fMainDs->PnlInSetColor(0, int(I % 2));
         W->Refresh();
-        QCOMPARE(W->lstEvents->model()->rowCount(), qMin(fMainDs->Hist.Count(), HistRingCap));
-        const THistRing& R = fMainDs->Hist;
+        QCOMPARE(W->lstEvents->model()->rowCount(),
+                 qMin(fMainDs->Hist.Ring().Count(), HistRingCap));
+        const THistRing& R = fMainDs->Hist.Ring();
         const QString Newest = QString::number(R.At(R.EndSeqNo() - 1).State);
         QCOMPARE(W->lstEvents->model()->index(0, THistListModel::ColState).data().toString(),
                  Newest);
@@ -89,14 +91,70 @@ void TstHistory::closedWindowLooksAtNothing() {
     QCOMPARE(W->lstEvents->model()->rowCount(), 1);
 }
 
-void TstHistory::pictureIsTheTimeline() {
+// Between a wrap and the next refresh the view still asks for the rows it had:
+// those whose events went must not show the events now in their slots.
+void TstHistory::listReadsOnlyWhatIsHeld() {
+    THistRing R(4);
+    THistListModel M(&R);
+    THistEvent E;
+    E.Kind = THistKind::State;
+    E.Side = THistSide::Input;
+    E.No = 1;
+    for (int I = 0; I < 4; ++I) {
+        E.Time = I;
+        E.State = I;
+        R.Append(E);
+    }
+    M.Refresh();
+    QCOMPARE(M.index(3, THistListModel::ColState).data().toString(), QStringLiteral("0"));
+    for (int I = 4; I < 7; ++I) {
+        E.Time = I;
+        E.State = I;
+        R.Append(E);
+    }
+    // Shown newest first: states 3, 2, 1, 0; only 3 is still held.
+    QCOMPARE(M.rowCount(), 4);
+    QCOMPARE(M.index(0, THistListModel::ColState).data().toString(), QStringLiteral("3"));
+    for (int Row = 1; Row < 4; ++Row) {
+        for (int Col = 0; Col < THistListModel::ColumnCount; ++Col)
+            QVERIFY2(M.index(Row, Col).data().toString().isEmpty(),
+                     qPrintable(QStringLiteral("row %1 column %2: %3")
+                                    .arg(Row)
+                                    .arg(Col)
+                                    .arg(M.index(Row, Col).data().toString())));
+    }
+    M.Refresh();
+    QCOMPARE(M.rowCount(), 4);
+    QCOMPARE(M.index(3, THistListModel::ColState).data().toString(), QStringLiteral("3"));
+}
+
+// The saved picture is what the timeline shows: the levels as they were, and
+// nothing drawn for the time before the first event held.
+void TstHistory::pictureShowsTheLevelsHeld() {
+    ClockAdvance(10000);
+    fMainDs->HistStart();
+    ClockAdvance(1000);
     fMainDs->PnlInSetColor(0, 1);
+    ClockAdvance(2000);
+    fMainDs->PnlInSetColor(0, 0);
+    ClockAdvance(2000);
     fMainDs->HistShow();
     auto* W = fMainDs->fHistory;
     W->Refresh();
+    const THistRing& R = fMainDs->Hist.Ring();
+    const qint64 High = R.At(R.EndSeqNo() - 2).Time, Low = R.At(R.EndSeqNo() - 1).Time;
+    QCOMPARE(Low - High, 2000);
     const QImage Img = W->TimelinePicture();
-    QCOMPARE(Img.size(), W->Timeline->size() * W->Timeline->devicePixelRatio());
-    QVERIFY(Img.height() >= THistTimeline::AxisH + THistTimeline::RowH);
+    const THistTimeline* V = W->Timeline;
+    QCOMPARE(Img.size(), V->size() * V->devicePixelRatio());
+    const int Top = V->RowTop(0) + 8, Bottom = V->RowTop(0) + THistTimeline::RowH - 6;
+    const auto At = [&](qint64 T, int Y) { return QColor(Img.pixel(V->XOfTime(T), Y)); };
+    const QColor NotHeld(0xF4, 0xF4, 0xF4), Orange(0xE7, 0x99, 0x4A), Grey(0xC0, 0xC0, 0xBF);
+    QCOMPARE(At(High - 5000, Top), NotHeld);
+    QCOMPARE(At(High - 5000, Bottom), NotHeld);
+    QCOMPARE(At(High + 1000, Top), Orange);
+    QCOMPARE(At(Low + 1000, Bottom), Grey);
+    QCOMPARE(At(Low + 1000, Top), QColor(Qt::white));
 }
 
 QTEST_MAIN(TstHistory)
