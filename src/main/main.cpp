@@ -1,6 +1,5 @@
-#include "main/uApp.h"
+#include "main/uAppRun.h"
 #include "main/uCmdLine.h"
-#include "main/uMainDs.h"
 #include "platform/uConsole.h"
 
 #include <QApplication>
@@ -14,19 +13,8 @@ int main(int argc, char* argv[]) {
         return Cmd.ExitCode;
     }
 
+    AppPrepare(Cmd);
     QApplication App(argc, argv);
     QApplication::setApplicationVersion(DorsenaVersion());
-    CreateTopLevelObjects();
-    fMainDs->IniFileOverride = Cmd.SettingsFile;
-    if (!Cmd.RecordFile.isEmpty()) {
-        QString Err;
-        if (!fMainDs->HistRecordOpen(Cmd.RecordFile, Err))
-            ConsoleWrite(QString(), QStringLiteral("dorsena: cannot write the record file "
-                                                   "'%1': %2; running without a record.\n")
-                                        .arg(Cmd.RecordFile, Err));
-    }
-    fMainDs->show();
-    const int Rc = App.exec();
-    DestroyTopLevelObjects();
-    return Rc;
+    return AppRun(Cmd);
 }

@@ -149,6 +149,10 @@ public:
     // The title bar, both bars and a strip of the tiles between them: a
     // window any lower is lost to the user, and would be saved so again.
     static constexpr int MinOuterHeight = 120;
+    // --headless: what FormShow does, for a window never shown, without the
+    // placement; the address given, else the settings file's. The file is
+    // never written. False, saying why in Err, when there is no address to watch.
+    bool HeadlessStart(const QString& Address, QString& Err);
 
     // Tiles
     void Il1Create();
@@ -187,6 +191,10 @@ public:
     void HistTick();
     bool HistRecordOpen(const QString& FileName, QString& Err);
     void HistShow();
+    // Sinks of the same stream beyond the ring and the record, and of the
+    // status line's every text: the MQTT bridge, when the wiring sets them.
+    std::function<void(const THistEvent& E)> HistSink;
+    std::function<void(char T, const QString& S)> SttSink;
 
     // Orvane requests
     bool OrvaneSendT(quint8 Adr, quint8 Sig, quint8 Inst, const QByteArray& Data, qint32 Tout);

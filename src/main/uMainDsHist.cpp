@@ -28,6 +28,8 @@ namespace {
 void HistAdd(TfMainDs* W, const THistEvent& E) {
     W->Hist.Append(E);
     W->HistRec.Append(E);
+    if (W->HistSink)
+        W->HistSink(E);
 }
 
 } // namespace
@@ -70,6 +72,8 @@ void TfMainDs::HistLink(const QString& Text) {
 void TfMainDs::HistStatus(char T, const QString& S) {
     if (T == SttError || S == QLatin1String("Connect"))
         HistLink(S);
+    if (SttSink)
+        SttSink(T, S);
 }
 
 void TfMainDs::HistStart() {

@@ -27,6 +27,7 @@ void TfMainDs::TrackOnProc(TDeadline DT) {
         MonitorState.InStt.clear();
         MonitorState.OutStt.clear();
         MonitorState.OutSet.clear();
+        MonitorState.DevSn.reset();
     }
     MonitorState.Tracking = true;
     HistStart();

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 // A done deadline is stored by the HTTP worker thread after its results are in
 // place (release) and read by the tick before the reader runs (acquire).
@@ -57,6 +58,9 @@ struct TMonitorState {
     QByteArray InfoStr;
     qint32 ProductNo = -1;
     qint32 SerialNo = -1;
+    // The S/N of the settings document last read (empty when it gave none);
+    // none before one was read, and from a Start with another address.
+    std::optional<QString> DevSn;
 
     // Deadlines, in the order the tick tests them
     TDeadline TmBusyStep = NeverTime;
