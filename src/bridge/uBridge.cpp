@@ -40,7 +40,8 @@ void TBridge::StateSet(const QString& Text) {
 }
 
 void TBridge::Start() {
-    ClientOpen(BaseFor(Module()));
+    if (!Cli && !Ended)
+        ClientOpen(BaseFor(Module()));
 }
 
 void TBridge::ClientOpen(const QString& Base) {
@@ -168,7 +169,7 @@ void TBridge::Refresh(bool Always) {
 
 void TBridge::RefreshWith(const TBridgeModule& M) {
     const QString B = BaseFor(M);
-    if (Refused)
+    if (Refused || Ended)
         return;
     if (!B.isEmpty() && B != CliBase) {
         // A probe gives way, or another module stands at the address now.
@@ -199,7 +200,7 @@ void TBridge::EventAdd(const THistEvent& E) {
         EventSend(E);
         return;
     }
-    if (Refused)
+    if (Refused || Ended)
         return;
     if (EventsWaiting.size() >= EventsHeldMax) {
         EventsWaiting.removeFirst();
@@ -209,6 +210,8 @@ void TBridge::EventAdd(const THistEvent& E) {
 }
 
 void TBridge::StatusSet(bool Error, const QString& Text) {
+    if (Ended)
+        return;
     const bool WasOnline = Online;
     Online = BridgeOnline(Online, Error, Text);
     const bool Changed = Text != Status || Online != WasOnline;
@@ -221,7 +224,7 @@ void TBridge::StatusSet(bool Error, const QString& Text) {
 
 void TBridge::OnReceived(const QByteArray& Topic, const QByteArray& Head, qsizetype Size,
                          bool Retained) {
-    if (!C.Commands)
+    if (!C.Commands || Ended)
         return;
     const auto Ignore = [&](const QString& Why) {
         if (Line)
@@ -262,6 +265,7 @@ void TBridge::CommandsFeed() {
 }
 
 void TBridge::Stop(int WaitMs) {
+    Ended = true;
     CmdTimer->stop();
     Cmds.Clear();
     if (Cli) {

@@ -101,6 +101,7 @@ private:
     QString LastFailure;
     bool WasConnected = false;
     bool Refused = false;
+    bool Ended = false; // stopped: nothing more goes out
     QString State;
     TBridgeCmdQueue Cmds;
     QTimer* CmdTimer = nullptr;

@@ -105,6 +105,10 @@ std::unique_ptr<TBridge> BridgeWire(TfMainDs* W, const TBridgeConfig& Config) {
             *WebBusy = false;
         Bridge->StatusSet(T == SttError, S);
     };
+    QObject::connect(Bridge, &QObject::destroyed, W, [W] {
+        W->HistSink = nullptr;
+        W->SttSink = nullptr;
+    });
     QObject::connect(Bridge, &TBridge::StateChanged, W,
                      [W, Bridge] { W->pnl2->setToolTip(Bridge->StateText()); });
     return B;

@@ -178,10 +178,14 @@ void TstMqttCli::brokerKilledAndBack() {
 void TstMqttCli::credentialsRefused_data() {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("wrong password") << "dorsena" << "wrong";
-    QTest::newRow("no password") << "dorsena" << "";
-    QTest::newRow("unknown user") << "nobody" << "secret";
-    QTest::newRow("anonymous") << "" << "";
+    QTest::newRow("wrong password") << "dorsena"
+                                    << "wrong";
+    QTest::newRow("no password") << "dorsena"
+                                 << "";
+    QTest::newRow("unknown user") << "nobody"
+                                  << "secret";
+    QTest::newRow("anonymous") << ""
+                               << "";
 }
 
 void TstMqttCli::credentialsRefused() {
@@ -279,7 +283,8 @@ void TstMqttCli::silentBrokerHoldsNothingUp() {
     QElapsedTimer Since;
     Since.start();
     QTimer Pulse;
-    connect(&Pulse, &QTimer::timeout, this, [&] { LongestGap = qMax(LongestGap, Since.restart()); });
+    connect(&Pulse, &QTimer::timeout, this,
+            [&] { LongestGap = qMax(LongestGap, Since.restart()); });
     Pulse.start(5);
 
     auto Cli = std::make_unique<TMqttCli>(C);

@@ -1,0 +1,7 @@
+#include "StopRequestSend.h"
+
+#include <csignal>
+
+void StopRequestSend() {
+    std::raise(SIGTERM);
+}
