@@ -12,5 +12,6 @@ int AppRun(const TCmdLine& Cmd);
 
 // --headless ends with this when the broker refuses the credentials.
 inline constexpr int MqttRefusedExit = 3;
-// What stopping may take, the bridge's goodbye included, of the 2 s a service manager is given.
-inline constexpr int AppStopBridgeMs = 1500;
+// The bridge's goodbye at the end: of the 2 s an ending may take, the rest is for
+// the record and a web request still running.
+inline constexpr int AppStopBridgeMs = 1000;
