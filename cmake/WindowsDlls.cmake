@@ -1,7 +1,8 @@
 cmake_policy(VERSION 3.25)
-# Install step: copies the DLLs the installed programs and plugins import,
-# and the DLLs those import in turn, from DORSENA_DLL_DIRS into the install
-# folder, and strips them. Windows' own DLLs are not found there and stay out.
+# Install step: copies the DLLs the installed programs, plugins and DLLs
+# import, and the DLLs those import in turn, from DORSENA_DLL_DIRS into the
+# install folder, and strips every DLL there. Windows' own DLLs are not found
+# there and stay out.
 # Windows matches DLL names without regard to case; this file system does not.
 set(Dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(Known "")
@@ -15,9 +16,8 @@ foreach(D IN LISTS DORSENA_DLL_DIRS)
     endif()
   endforeach()
 endforeach()
-file(GLOB Queue "${Dir}/*.exe" "${Dir}/*/*.dll")
+file(GLOB Queue "${Dir}/*.exe" "${Dir}/*.dll" "${Dir}/*/*.dll")
 set(Seen "")
-set(Copied "")
 while(Queue)
   list(POP_FRONT Queue File)
   execute_process(COMMAND "${DORSENA_OBJDUMP}" -p "${File}" OUTPUT_VARIABLE Headers)
@@ -33,12 +33,11 @@ while(Queue)
     if(DEFINED "Path_${Lower}")
       file(COPY "${Path_${Lower}}" DESTINATION "${Dir}")
       get_filename_component(Base "${Path_${Lower}}" NAME)
-      list(APPEND Copied "${Dir}/${Base}")
       list(APPEND Queue "${Dir}/${Base}")
     endif()
   endforeach()
 endwhile()
-file(GLOB Plugins "${Dir}/*/*.dll")
-if(Copied OR Plugins)
-  execute_process(COMMAND "${DORSENA_STRIP}" --strip-unneeded ${Copied} ${Plugins})
+file(GLOB Dlls "${Dir}/*.dll" "${Dir}/*/*.dll")
+if(Dlls)
+  execute_process(COMMAND "${DORSENA_STRIP}" --strip-unneeded ${Dlls})
 endif()

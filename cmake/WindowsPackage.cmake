@@ -5,13 +5,17 @@
 install(TARGETS dorsena dorsena-sim RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+# The MQTT client library, and through its imports OpenSSL's.
+install(IMPORTED_RUNTIME_ARTIFACTS Mosquitto::libmosquitto DESTINATION .)
 
-# A cross build has no deployment tool: the DLLs come from the programs'
-# imports, looked up in Qt's and libcurl's folders and the compiler's runtime.
+# A cross build has no deployment tool: the DLLs come from the imports of the
+# programs and of the DLLs installed above, looked up in the folders of Qt,
+# libcurl, libmosquitto and OpenSSL and the compiler's runtime.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
                 OUTPUT_VARIABLE DORSENA_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(DORSENA_GCC_RUNTIME ${DORSENA_LIBSTDCXX} DIRECTORY)
-set(DORSENA_DLL_DIRS $<TARGET_FILE_DIR:Qt6::Core> ${DORSENA_WIN_DEPS}/bin ${DORSENA_GCC_RUNTIME}
+set(DORSENA_DLL_DIRS $<TARGET_FILE_DIR:Qt6::Core> ${DORSENA_WIN_DEPS}/bin
+    ${DORSENA_WIN_MOSQUITTO}/bin ${DORSENA_WIN_OPENSSL}/bin ${DORSENA_GCC_RUNTIME}
     /usr/${DORSENA_MINGW}/lib)
 find_program(DORSENA_OBJDUMP ${DORSENA_MINGW}-objdump REQUIRED)
 find_program(DORSENA_STRIP ${DORSENA_MINGW}-strip REQUIRED)

@@ -2,9 +2,10 @@
 # Builds Dorsena for 64-bit Windows on Debian 12, tests it under Wine and
 # packs it, with Debian's packages alone:
 #   1. installs the packages (scripts/install-deps.sh --windows);
-#   2. builds Qt and libcurl for Windows from Debian's own source packages,
-#      once, into a cache (scripts/windows/deps.sh; about 40 minutes on two
-#      cores the first time, reused until the recipe or a tool changes);
+#   2. builds Qt and libcurl, OpenSSL and libmosquitto for Windows from
+#      Debian's own source packages, once, into a cache (scripts/windows/deps.sh,
+#      deps-openssl.sh, deps-mosquitto.sh; about 40, 6 and ½ minutes on two
+#      cores the first time, each reused until its recipe or a tool changes);
 #   3. cross-builds dorsena.exe and dorsena-sim.exe in build-win/;
 #   4. runs every test under Wine (offscreen platform; the end-to-end tests run
 #      dorsena.exe on a virtual display against the Linux simulator);
@@ -46,24 +47,16 @@ START=$SECONDS
 step "packages"
 bash scripts/install-deps.sh --windows
 
-step "Qt and libcurl for Windows"
+step "Qt, libcurl, OpenSSL and libmosquitto for Windows"
 # Wine and the cache both live under the home folder.
 export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 CACHE=${DORSENA_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dorsena-windows}
 mkdir -p "$CACHE"
 CACHE=$(cd "$CACHE" && pwd)
 
-# The key a recipe names its entry by: a hash of the recipe, the toolchain
-# file, the compiler, CMake and the source versions (SOURCES). It must stay
-# the formula the recipes use; a mismatch only costs the seed (warned below).
-entry_key() { # RECIPE SOURCES
-  {
-    cat "$1" cmake/mingw-w64-x86_64.cmake
-    x86_64-w64-mingw32-g++-posix --version | head -1
-    cmake --version | head -1
-    echo "$2"
-  } | sha256sum | cut -c1-16
-}
+# The key a recipe names its entry by (entry_key), the formula the recipes
+# use; a mismatch only costs the seed (warned below).
+. scripts/windows/entry-key.sh
 
 # A seed entry (NAME.tar.zst in $DORSENA_WIN_SEED) unpacked into the cache
 # instead of building it; a missing or unreadable seed leaves the build to
@@ -90,12 +83,12 @@ seed_unpack() { # NAME
 
 # Runs a recipe: its output (sources, build log) to the terminal and a log in
 # the cache, the entry's folder from its last line.
-deps_entry() { # RECIPE NAME-PREFIX SOURCES
+deps_entry() { # RECIPE NAME-PREFIX SOURCES [RECIPE-ARGS...]
   local recipe=$1 prefix=$2 key log folder
   key=$(entry_key "$recipe" "$3")
   seed_unpack "$prefix-$key"
   log=$CACHE/$(basename "$recipe" .sh).log
-  bash "$recipe" "$CACHE" | tee "$log" >&2 || return 1
+  bash "$recipe" "$CACHE" "${@:4}" | tee "$log" >&2 || return 1
   folder=$(tail -n 1 "$log")
   if [ ! -f "$folder/.done" ]; then
     echo "build-windows.sh: $recipe did not end with a finished folder (see $log)" >&2
@@ -109,12 +102,21 @@ deps_entry() { # RECIPE NAME-PREFIX SOURCES
 DEPS=$(deps_entry scripts/windows/deps.sh deps \
   "qt6-base $(dpkg-query -W -f='${Version}' qt6-base-dev-tools) curl $(dpkg-query -W -f='${Version}' libcurl4-openssl-dev)")
 echo "using $DEPS"
+# libmosquitto's TLS is OpenSSL's: a new OpenSSL entry makes a new libmosquitto.
+SSL_VER=$(release_version openssl)
+SSL=$(deps_entry scripts/windows/deps-openssl.sh openssl "openssl $SSL_VER")
+echo "using $SSL"
+MOSQ_VER=$(release_version libmosquitto-dev)
+MOSQ=$(deps_entry scripts/windows/deps-mosquitto.sh mosquitto \
+  "mosquitto $MOSQ_VER $(basename "$SSL")" "$SSL")
+echo "using $MOSQ"
 
 step "cross-building Dorsena"
 OUT=build-win
 cmake -S . -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DDORSENA_WIN_DEPS="$DEPS" \
   -DCMAKE_PREFIX_PATH="$DEPS" -DQT_HOST_PATH=/usr \
+  -DDORSENA_WIN_MOSQUITTO="$MOSQ" -DDORSENA_WIN_OPENSSL="$SSL" \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/windows/wine-run.sh" \
   -DDORSENA_LINUX_SIM="$ROOT/build/dorsena-sim" -DDORSENA_BENCH=OFF "${EXTRA[@]}"
@@ -152,7 +154,7 @@ if [ "$TESTS" = 1 ]; then
   mkdir -p "$FONTS"
   ln -sf /usr/share/fonts/truetype/crosextra/Carlito-*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$FONTS/"
   GCC_RT=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-  export DORSENA_WIN_DLL_PATH="$DEPS/bin:$GCC_RT:/usr/x86_64-w64-mingw32/lib"
+  export DORSENA_WIN_DLL_PATH="$DEPS/bin:$MOSQ/bin:$SSL/bin:$GCC_RT:/usr/x86_64-w64-mingw32/lib"
   export QT_QPA_FONTDIR=$FONTS
   ctest --test-dir "$OUT" --output-on-failure -j2
 fi

@@ -11,13 +11,17 @@ PKGS=(build-essential cmake ccache clang libclang-rt-14-dev qt6-base-dev libcurl
       libbenchmark-dev xvfb xdotool x11-utils python3)
 # The stand-in for the windows' font, whose widths keep fixed captions whole.
 PKGS+=(fonts-crosextra-carlito)
+# The MQTT client library (through pkg-config); the broker its tests start
+# privately (never the system's service), and openssl for their certificates;
+# mosquitto_sub and mosquitto_pub to watch and drive a bridge.
+PKGS+=(libmosquitto-dev pkg-config mosquitto mosquitto-clients openssl)
 # The CI's format check; the Debian package (file for its dependencies) and
 # the checks of its metadata.
 PKGS+=(clang-format file appstream desktop-file-utils)
 if [ "${1:-}" = "--windows" ]; then
   # The cross compiler, Wine for the tests, NSIS for the installer; the host's
   # Qt tools (moc, rcc, uic) serve the cross build; the source packages need
-  # dpkg-source and Qt's header generator perl.
+  # dpkg-source, and perl runs Qt's header generator and OpenSSL's Configure.
   PKGS+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
          wine wine64 nsis ninja-build zstd dpkg-dev qt6-base-dev-tools perl)
 fi

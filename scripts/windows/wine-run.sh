@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a cross-built Windows program under Wine, as ctest's emulator and for
 # the end-to-end scripts: wine-run.sh PROGRAM.exe [ARGS...]
-# - the DLLs are found through WINEPATH (DORSENA_WIN_DLL_PATH: Qt's, libcurl's
-#   and the compiler's runtime folders, separated by ':');
+# - the DLLs are found through WINEPATH (DORSENA_WIN_DLL_PATH: the folders of
+#   Qt, libcurl, libmosquitto, OpenSSL and the compiler's runtime, separated
+#   by ':');
 # - Wine passes no variable beginning with QT_ to a program, so each one is
 #   handed over as WINEQT_..., which reaches the program as QT_...;
 # - a test program's own output does not reach the console under Wine, so a
