@@ -265,9 +265,10 @@ void TstAppBridge::commands() {
     BridgeStart(Broker.Port(), Config);
     fMainDs->btnTrackSwClick();
     QVERIFY(Drive([&] {
-        return Online(Probe) && StatesHeld(Probe) && (mode == 3 || MonitorState.OutSet.size() == 4);
+        return Online(Probe) && StatesHeld(Probe) &&
+               (mode == 3 || MonitorState.OutSet.size() == 4) &&
+               Lines.filter(QStringLiteral("output/3/set \"1\" (retained)")).size() == 1;
     }));
-    QVERIFY(Lines.filter(QStringLiteral("output/3/set \"1\" (retained)")).size() == 1);
     Orv->ClearReceived();
     Http->ClearRequests();
 
