@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's windows for a benchmark: offscreen, with the 10 ms timer
-// stopped and the clock frozen, so that only what is measured runs.
+// stopped and the clocks frozen, so that only what is measured runs.
 #include "base/uClock.h"
 #include "main/uApp.h"
 #include "main/uMainDs.h"
@@ -19,6 +19,7 @@ inline int BenchWindowsMain(int argc, char** argv, const std::function<void()>& 
     CreateTopLevelObjects();
     fMainDs->tmr1->stop();
     ClockSetNow(1'000'000'000);
+    ClockSetWall(1'797'109'503'000);
     Prepare();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

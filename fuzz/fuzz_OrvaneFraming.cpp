@@ -77,21 +77,14 @@ TOrvaneCut Model(const QByteArray& Buf, qsizetype& Pos, qsizetype& Start) {
         Pos = S + L;
         if (Good(Buf, S))
             return TOrvaneCut::Frame;
-        // Refused: whole, unless a good frame that begins inside it ends on
-        // its carriage return; then from the first good frame inside it.
-        bool Swallowed = false;
-        qsizetype First = -1;
+        // Refused: from the first good frame that begins inside it, else whole.
         for (qsizetype C = Buf.indexOf("*a", S + 2); C >= 0 && C < S + L;
              C = Buf.indexOf("*a", C + 2)) {
-            if (!Good(Buf, C))
-                continue;
-            if (First < 0)
-                First = C;
-            if (C + quint8(Buf[C + 2]) * 256 + quint8(Buf[C + 3]) + 4 == S + L)
-                Swallowed = true;
+            if (Good(Buf, C)) {
+                Pos = C;
+                break;
+            }
         }
-        if (Swallowed)
-            Pos = First;
         return TOrvaneCut::Refused;
     }
     return TOrvaneCut::Empty;

@@ -1,12 +1,14 @@
 // Arbitrary bodies with arbitrary declared character sets through the body
 // decoding and the three document readers, on an offscreen window.
 #include "base/uClock.h"
+#include "base/uNameKeep.h"
 #include "main/uApp.h"
 #include "main/uMainDs.h"
 #include "web/uWebDoc.h"
 #include "web/udmHttpCliThr.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdint>
@@ -61,7 +63,7 @@ QStringList PlainBoxNames(const QString& Body, const QString& BoxMarker) {
         const auto Name = WebValueAt(Body, P, NameMarker);
         if (!Name)
             return Names;
-        Names.append(*Name);
+        Names.append(Name->left(NameKeepMax));
     }
     return Names;
 }
@@ -80,6 +82,7 @@ QList<TWebItem> PlainFreshItems(const QString& Body, const QString& Head) {
             Last = WebPos(Body, NameMarker, E);
             Item.Name = WebValueAt(Body, Last, NameMarker);
             if (Item.Name) {
+                Item.Name = Item.Name->left(NameKeepMax);
                 Last = WebPos(Body, ValMarker, E);
                 if (const auto Val = WebValueAt(Body, Last, ValMarker)) {
                     Item.State = WebNum(*Val);
@@ -153,6 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Check(fMainDs->PnlIn.size() <= WebMaxItems && fMainDs->PnlOut.size() <= WebMaxItems);
     fMainDs->PnlInPosUpdate();
     fMainDs->PnlOutPosUpdate();
+    // However long a name came, no label keeps more of it.
+    for (const TPnlIn& T : fMainDs->PnlIn)
+        Check(!T.lblName || T.lblName->text().size() <= NameKeepMax);
+    for (const TPnlOut& T : fMainDs->PnlOut)
+        Check(!T.lblName || T.lblName->text().size() <= NameKeepMax);
+    Check(fMainDs->lbl4->text().size() <= NameKeepMax);
 
     Check(fMainDs->GetSetXmlOutEnd() == Ok);
     return 0;

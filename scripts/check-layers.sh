@@ -12,8 +12,7 @@ declare -A RANK=([base]=0 [platform]=1 [protocol]=2 [monitor]=3 [web]=4 [history
                  [ui]=6 [main]=7)
 # The imports the window design forces, each with its reason there.
 EXCEPTIONS=(
-  "ui/uPanel.cpp main/uMainDs.h"   # the service panel sends through the main window's requests
-  "ui/uHistory.cpp main/uMainDs.h" # the History window reads the main window's history
+  "ui/uPanel.cpp main/uMainDs.h" # the service panel sends through the main window's requests
 )
 
 bad=0

@@ -54,8 +54,3 @@ QByteArray NameBytes(const QString& Text) {
     }
     return Bytes;
 }
-
-bool IsDisplayCodePage(const QByteArray& Label) {
-    const QByteArray L = Label.trimmed().toLower();
-    return L == "windows-1250" || L == "cp1250" || L == "x-cp1250";
-}

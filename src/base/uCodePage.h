@@ -15,6 +15,3 @@ QString NameText(const QByteArray& Bytes);
 // Display text -> the 8-bit text the module would send; a character the code
 // page lacks becomes '?'.
 QByteArray NameBytes(const QString& Text);
-
-// True for the labels that name the display code page (windows-1250, cp1250 ...).
-bool IsDisplayCodePage(const QByteArray& Label);

@@ -1,6 +1,7 @@
 #include "history/uHistCsv.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <limits>
@@ -59,13 +60,51 @@ QString HistCsvTime(qint64 WallMs) {
     return Pattern.arg(int(WallMs - S * 1000), 3, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// A spreadsheet takes a cell that starts with one of these as a formula
+// (OWASP, "CSV Injection"); the full-width forms too, in some.
+bool StartsFormula(const QString& S) {
+    if (S.isEmpty())
+        return false;
+    switch (S.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+    case u'\n':
+    case 0xFF1D: // full-width = + - @
+    case 0xFF0B:
+    case 0xFF0D:
+    case 0xFF20:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A semicolon too: a spreadsheet set to split there keeps a quoted field whole.
+bool NeedsQuotes(const QString& S) {
+    for (const QChar C : S) {
+        if (C == u',' || C == u'"' || C == u'\n' || C == u'\r' || C == u';')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Names come from the module: what could run as a formula is made text, with
+// a quote before it inside the quoted field; NUL, which no tile shows, goes.
 QString HistCsvField(const QString& S) {
-    if (!S.contains(QLatin1Char(',')) && !S.contains(QLatin1Char('"')) &&
-        !S.contains(QLatin1Char('\n')) && !S.contains(QLatin1Char('\r')))
-        return S;
-    QString Q = S;
-    Q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + Q + QLatin1Char('"');
+    QString F = S.contains(QChar(0)) ? QString(S).remove(QChar(0)) : S;
+    const bool Formula = StartsFormula(F);
+    if (!Formula && !NeedsQuotes(F))
+        return F;
+    F.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return (Formula ? QStringLiteral("\"'") : QStringLiteral("\"")) + F + QLatin1Char('"');
 }
 
 QByteArray HistCsvHeader() {
@@ -84,6 +123,11 @@ QByteArray HistCsvRow(const THistEvent& E) {
 }
 
 bool HistCsvSave(const THistRing& Ring, const QString& FileName, QString& Err) {
+    // The file is renamed over the one there: never over a device or a FIFO.
+    if (const QFileInfo Info(FileName); Info.exists() && !Info.isFile()) {
+        Err = QStringLiteral("not a regular file");
+        return false;
+    }
     QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly)) {
         Err = F.errorString();

@@ -15,7 +15,9 @@ QString HistSideText(THistSide S);
 // 2026-12-12T22:05:03.123+01:00: local time, milliseconds, the offset then in force.
 QString HistCsvTime(qint64 WallMs);
 // The field as it goes into a row: quoted, with quotes doubled, when it holds a
-// comma, a quote or a line break.
+// comma, a semicolon, a quote or a line break; a field a spreadsheet would run
+// as a formula (it starts with = + - @, a tab or a line break) quoted with a
+// ' before it; NUL dropped.
 QString HistCsvField(const QString& S);
 QByteArray HistCsvHeader();
 QByteArray HistCsvRow(const THistEvent& E);

@@ -111,3 +111,9 @@ THistRing::TLevels THistRing::LevelsBefore(qint64 Seq) const {
         Apply(L, At(S));
     return L;
 }
+
+THistRing::TLevels THistRing::LevelsAt(qint64 Time) const {
+    if (BeginSeq > 0 && Time < HeldSince())
+        return {};
+    return LevelsBefore(SeqAtOrAfter(Time + 1));
+}

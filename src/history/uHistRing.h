@@ -64,6 +64,9 @@ public:
         QList<qint32> Out;
     };
     TLevels LevelsBefore(qint64 Seq) const;
+    // Every tile's state at Time, its events included; none known before the
+    // oldest event held once some went, since what came before is not held.
+    TLevels LevelsAt(qint64 Time) const;
 
     // Events that leave every level unknown.
     static bool EndsLevels(const THistEvent& E);

@@ -97,7 +97,7 @@ std::unique_ptr<TBridge> BridgeWire(TfMainDs* W, const TBridgeConfig& Config) {
         if (MonitorState.DebugOn && fDebug)
             fDebug->Add(Text);
     };
-    W->HistSink = [Bridge](const THistEvent& E) { Bridge->EventAdd(E); };
+    W->Hist.Sink = [Bridge](const THistEvent& E) { Bridge->EventAdd(E); };
     W->SttSink = [Bridge, WebBusy](char T, const QString& S) {
         // A command not yet taken up by the tick is not the one answered.
         if ((BridgeWebRequestEnded(S) && MonitorState.WebOutCmd == QChar(0)) ||
@@ -106,7 +106,7 @@ std::unique_ptr<TBridge> BridgeWire(TfMainDs* W, const TBridgeConfig& Config) {
         Bridge->StatusSet(T == SttError, S);
     };
     QObject::connect(Bridge, &QObject::destroyed, W, [W] {
-        W->HistSink = nullptr;
+        W->Hist.Sink = nullptr;
         W->SttSink = nullptr;
     });
     QObject::connect(Bridge, &TBridge::StateChanged, W,

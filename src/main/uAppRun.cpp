@@ -17,13 +17,9 @@ void AppPrepare(const TCmdLine& Cmd) {
 int AppRun(const TCmdLine& Cmd) {
     CreateTopLevelObjects();
     fMainDs->IniFileOverride = Cmd.SettingsFile;
-    if (!Cmd.RecordFile.isEmpty()) {
-        QString Err;
-        if (!fMainDs->HistRecordOpen(Cmd.RecordFile, Err))
-            ConsoleWrite(QString(), QStringLiteral("dorsena: cannot write the record file "
-                                                   "'%1': %2; running without a record.\n")
-                                        .arg(Cmd.RecordFile, Err));
-    }
+    // What becomes of the file (made, or why not) the first tick reports.
+    if (!Cmd.RecordFile.isEmpty())
+        fMainDs->Hist.RecordOpen(Cmd.RecordFile);
     std::unique_ptr<TBridge> Bridge;
     if (Cmd.Mqtt)
         Bridge = BridgeWire(fMainDs, Cmd.Bridge);
@@ -36,7 +32,9 @@ int AppRun(const TCmdLine& Cmd) {
         Ended = true;
         if (Bridge)
             Bridge->Stop(AppStopBridgeMs);
-        fMainDs->HistRec.Flush();
+        const QString Lost = fMainDs->Hist.RecordClose();
+        if (!Lost.isEmpty())
+            ConsoleErrLine(QStringLiteral("dorsena: ") + Lost);
         QCoreApplication::exit(Rc);
     };
 

@@ -2,10 +2,12 @@
 
 #include "bridge/uBridgeDiscovery.h"
 #include "bridge/uMqttCli.h"
+#include "platform/uFileIdentity.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -78,7 +80,7 @@ QString DorsenaVersion() {
         .arg(DORSENA_VERSION_BUILD);
 }
 
-TCmdLine CmdLineParse(const QStringList& Args) {
+TCmdLine CmdLineParse(const QStringList& Args, const QStringList& UsualSettings) {
     TCmdLine R;
     QCommandLineParser P;
     // Qt's options come with one dash ("-platform offscreen").
@@ -190,6 +192,9 @@ TCmdLine CmdLineParse(const QStringList& Args) {
         }
         *Into = QDir::cleanPath(QDir::current().absoluteFilePath(V));
     }
+    R = CmdLineFilesCheck(R, UsualSettings);
+    if (R.Action == TCmdLine::Exit)
+        return R;
     const auto Wrong = [&R](const QString& Text) {
         R.Action = TCmdLine::Exit;
         R.ExitCode = CmdLineUsageExit;
@@ -252,5 +257,41 @@ TCmdLine CmdLineParse(const QStringList& Args) {
                              .arg(B.Discovery, Why));
     }
     B.Version = DorsenaVersion();
+    return R;
+}
+
+// The settings are saved by a file renamed over the one named, and a device
+// or a FIFO would block the window at its first read or write; the settings
+// saved over the record would wipe it.
+TCmdLine CmdLineFilesCheck(TCmdLine R, const QStringList& UsualSettings) {
+    const auto Refuse = [&R](const QString& Err) {
+        R.Action = TCmdLine::Exit;
+        R.ExitCode = CmdLineUsageExit;
+        R.Err = QStringLiteral("dorsena: ") + Err + u'\n';
+        return R;
+    };
+    for (const auto& [Option, File] :
+         {std::pair{"settings", R.SettingsFile}, std::pair{"record", R.RecordFile}}) {
+        if (const QFileInfo Info(File); !File.isEmpty() && Info.exists() && !Info.isFile())
+            return Refuse(QStringLiteral("the option '--%1' names '%2', which is not a regular "
+                                         "file.")
+                              .arg(QLatin1String(Option), File));
+    }
+    if (R.RecordFile.isEmpty())
+        return R;
+    if (!R.SettingsFile.isEmpty()) {
+        if (FileSameFile(R.RecordFile, R.SettingsFile))
+            return Refuse(QStringLiteral("the options '--record' ('%1') and '--settings' ('%2') "
+                                         "name the same file; the settings would be written over "
+                                         "the record.")
+                              .arg(R.RecordFile, R.SettingsFile));
+        return R;
+    }
+    for (const QString& Usual : UsualSettings) {
+        if (FileSameFile(R.RecordFile, Usual))
+            return Refuse(QStringLiteral("the option '--record' names '%1', the same file as the "
+                                         "settings file '%2' that is used without '--settings'.")
+                              .arg(R.RecordFile, Usual));
+    }
     return R;
 }

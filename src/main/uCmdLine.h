@@ -28,7 +28,13 @@ inline constexpr char MqttPasswordVar[] = "DORSENA_MQTT_PASSWORD";
 
 // Args as the program got them, the program's name first. Qt's own options
 // (-platform, -style, ...) are let through for the application to take.
-TCmdLine CmdLineParse(const QStringList& Args);
+// UsualSettings: the settings files used without --settings, which --record
+// must not name.
+TCmdLine CmdLineParse(const QStringList& Args, const QStringList& UsualSettings = {});
+
+// The files named: an existing one must be a regular file, and the record
+// must not be the settings file.
+TCmdLine CmdLineFilesCheck(TCmdLine R, const QStringList& UsualSettings);
 
 // "24.6.17.1", as the caption and the service panel show it.
 QString DorsenaVersion();

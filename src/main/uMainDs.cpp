@@ -72,7 +72,7 @@ void TfMainDs::CreateControls() {
     setWindowTitle(QStringLiteral("Dorsena"));
     setFont(UiFont(12));
     // No frame yet: the client is the outer bounds.
-    setMinimumSize(MinOuterWidth, MinOuterHeight);
+    setMinimumWidth(MinOuterWidth);
     setAutoFillBackground(true);
 
     pnl1 = new QFrame(this);

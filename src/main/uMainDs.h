@@ -1,8 +1,7 @@
 #pragma once
 
 #include "base/uClock.h"
-#include "history/uHistRecord.h"
-#include "history/uHistRing.h"
+#include "history/uHistStream.h"
 #include "monitor/uMonitorState.h"
 
 #include <QByteArray>
@@ -146,9 +145,6 @@ public:
     // The settings file named on the command line, used as it is; empty: the usual place.
     QString IniFileOverride;
     static constexpr int MinOuterWidth = 500;
-    // The title bar, both bars and a strip of the tiles between them: a
-    // window any lower is lost to the user, and would be saved so again.
-    static constexpr int MinOuterHeight = 120;
     // --headless: what FormShow does, for a window never shown, without the
     // placement; the address given, else the settings file's. The file is
     // never written. False, saying why in Err, when there is no address to watch.
@@ -173,27 +169,22 @@ public:
 
     // History of every change seen (uMainDsHist.cpp). One call from each place
     // that shows a state or a link event; nothing else of the window changes.
-    THistRing Hist;
-    THistRecord HistRec;
-    // Wall-clock ms minus Now(), taken once, so wall times keep the monotonic order.
-    qint64 HistWallOffset = 0;
-    // The state last recorded per tile; HistNoState from Start to its first reading.
+    THistStream Hist;
+    // The state last recorded per tile; HistNoState from Start or Stop to its
+    // next reading.
     QList<qint32> HistInLast;
     QList<qint32> HistOutLast;
     TfHistory* fHistory = nullptr; // made when first opened
-    QString HistRecProblem;        // the record file that could not be opened, and why
-    qint64 HistWallTime(TDeadline T) const { return T + HistWallOffset; }
     void HistBind();
     void HistTile(THistSide Side, int N, int C);
     void HistLink(const QString& Text);
     void HistStatus(char T, const QString& S);
     void HistStart();
+    void HistStop();
     void HistTick();
-    bool HistRecordOpen(const QString& FileName, QString& Err);
     void HistShow();
-    // Sinks of the same stream beyond the ring and the record, and of the
-    // status line's every text: the MQTT bridge, when the wiring sets them.
-    std::function<void(const THistEvent& E)> HistSink;
+    // The status line's every text, for the MQTT bridge when the wiring sets
+    // it; the events reach the bridge as a sink of the history's stream.
     std::function<void(char T, const QString& S)> SttSink;
 
     // Orvane requests
@@ -212,6 +203,8 @@ public:
     bool SockCliOrvOn();
     bool SockCliOrvOff();
     bool SockCliActive() const;
+    // Received bytes a read left in the socket, the backlog being full.
+    bool SockCliHeld() const;
     void SockCliConnect();
     void SockCliDisconnect();
     void SockCliError(int& ErrorCode);

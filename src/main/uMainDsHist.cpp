@@ -1,17 +1,18 @@
-// History of every change seen: tile states and link events go to the ring,
-// and to the record file when one was named. The History window reads the ring.
+// History of every change seen: tile states and link events go through the
+// history's stream (history/uHistStream.h) to the ring, and to the record
+// file when one was named. The History window reads the ring.
 #include "main/uMainDs.h"
 
 #include "ui/uHistory.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QShortcut>
 
+#include <cstdio>
+
 void TfMainDs::HistBind() {
-    HistWallOffset = QDateTime::currentMSecsSinceEpoch() - Now();
     // Neither adds a control to the window.
     auto* Key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(Key, &QShortcut::activated, this, [this] { HistShow(); });
@@ -23,20 +24,9 @@ void TfMainDs::HistBind() {
     });
 }
 
-namespace {
-
-void HistAdd(TfMainDs* W, const THistEvent& E) {
-    W->Hist.Append(E);
-    W->HistRec.Append(E);
-    if (W->HistSink)
-        W->HistSink(E);
-}
-
-} // namespace
-
 // Every answer sets every tile again: only a change is an event, and the first
-// reading of a tile after Start is its baseline. A tile without controls is
-// one the module does not have.
+// reading of a tile after Start or Stop is its baseline. A tile without
+// controls is one the module does not have.
 void TfMainDs::HistTile(THistSide Side, int N, int C) {
     const bool In = Side == THistSide::Input;
     const QLabel* Name = In ? PnlIn.value(N).lblName : PnlOut.value(N).lblName;
@@ -48,7 +38,6 @@ void TfMainDs::HistTile(THistSide Side, int N, int C) {
     if (Last[N] == C)
         return;
     THistEvent E;
-    E.Time = HistWallTime(Now());
     E.Kind = Last[N] == HistNoState ? THistKind::Baseline : THistKind::State;
     E.Side = Side;
     E.No = N + 1;
@@ -58,15 +47,14 @@ void TfMainDs::HistTile(THistSide Side, int N, int C) {
                                           QString::number(N + 1)
                                     : Name->text();
     Last[N] = C;
-    HistAdd(this, E);
+    Hist.Add(E);
 }
 
 void TfMainDs::HistLink(const QString& Text) {
     THistEvent E;
-    E.Time = HistWallTime(Now());
     E.Kind = THistKind::Link;
     E.Text = Text;
-    HistAdd(this, E);
+    Hist.Add(E);
 }
 
 void TfMainDs::HistStatus(char T, const QString& S) {
@@ -82,19 +70,26 @@ void TfMainDs::HistStart() {
     HistOutLast.clear();
 }
 
-void TfMainDs::HistTick() {
-    HistRec.FlushDue(Now());
+// Stop leaves every level unknown: a reading after it is a baseline again.
+void TfMainDs::HistStop() {
+    HistLink(QStringLiteral("Stop"));
+    HistInLast.clear();
+    HistOutLast.clear();
 }
 
-bool TfMainDs::HistRecordOpen(const QString& FileName, QString& Err) {
-    const bool Ok = HistRec.Open(FileName, Now(), Err);
-    HistRecProblem = Ok ? QString() : FileName + QStringLiteral(" (") + Err + u')';
-    return Ok;
+// What the record file's writer reports goes to the standard error as well,
+// where a program started from a terminal or a script is watched.
+void TfMainDs::HistTick() {
+    const QStringList Said = Hist.Tick(Now());
+    for (const QString& Text : Said)
+        std::fputs((QStringLiteral("dorsena: ") + Text + u'\n').toLocal8Bit().constData(), stderr);
+    if (!Said.isEmpty())
+        std::fflush(stderr);
 }
 
 void TfMainDs::HistShow() {
     if (!fHistory)
-        fHistory = new TfHistory(this);
+        fHistory = new TfHistory(&Hist);
     fHistory->show();
     fHistory->raise();
     fHistory->activateWindow();

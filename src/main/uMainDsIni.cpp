@@ -59,10 +59,19 @@ QString IniText(const QSettings& Ini, const QString& Key, const QString& Default
     return V.toString();
 }
 
+// A device or a FIFO is no settings file: reading one could block the window
+// or never end, and saving renames a new file over it.
+bool IniRegularOrMissing(const QString& FileName) {
+    const QFileInfo Info(FileName);
+    return !Info.exists() || Info.isFile();
+}
+
 // Tried for real rather than by permission bits, which root, ACLs and
 // read-only mounts all see differently: an existing file must open for
 // writing, a missing one must be creatable in its folder.
 bool IniWritable(const QString& FileName) {
+    if (!IniRegularOrMissing(FileName))
+        return false;
     if (QFileInfo::exists(FileName)) {
         QFile F(FileName);
         return F.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
@@ -141,7 +150,8 @@ void TfMainDs::FormShow() {
     {
         const QString Path =
             IniFileOverride.isEmpty() ? IniReadFileName(IniFileName()) : IniFileOverride;
-        QSettings Ini(Path, QSettings::IniFormat);
+        // Unnamed, it reads nothing: every key takes its default.
+        QSettings Ini(IniRegularOrMissing(Path) ? Path : QString(), QSettings::IniFormat);
         Ini.beginGroup(QStringLiteral("Glob"));
         edtIpAdr->setText(IniText(Ini, QStringLiteral("IpAdr"), IpAdrDefault));
         int Top = IniInt(Ini, QStringLiteral("Top"), DefaultTop);
@@ -149,21 +159,25 @@ void TfMainDs::FormShow() {
         int Width = 0, Height = 0;
         OuterWidthWanted.reset();
         OuterHeightWanted.reset();
-        if (IniReadInt(Ini, QStringLiteral("Width"), Width))
-            OuterWidthWanted = Width;
-        if (IniReadInt(Ini, QStringLiteral("Height"), Height))
-            OuterHeightWanted = Height;
+        const bool HasWidth = IniReadInt(Ini, QStringLiteral("Width"), Width);
+        const bool HasHeight = IniReadInt(Ini, QStringLiteral("Height"), Height);
+        // A width or height of 0 or less is no size at all: the window opens
+        // at its default size, as one placed off every screen opens at the
+        // default place.
+        if ((!HasWidth || Width > 0) && (!HasHeight || Height > 0)) {
+            if (HasWidth)
+                OuterWidthWanted = Width;
+            if (HasHeight)
+                OuterHeightWanted = Height;
+        }
         if (const QSize Desk = DesktopSize(); !Desk.isEmpty()) {
             if (OuterWidthWanted)
                 OuterWidthWanted = qMin(*OuterWidthWanted, qMax(Desk.width(), MinOuterWidth));
             if (OuterHeightWanted)
-                OuterHeightWanted = qMin(*OuterHeightWanted, qMax(Desk.height(), MinOuterHeight));
+                OuterHeightWanted = qMin(*OuterHeightWanted, Desk.height());
         }
-        // A size of 0 or less would make a window that never appears.
         if (OuterWidthWanted)
             OuterWidthWanted = qMax(*OuterWidthWanted, MinOuterWidth);
-        if (OuterHeightWanted)
-            OuterHeightWanted = qMax(*OuterHeightWanted, MinOuterHeight);
 
         const QMargins Frame = FrameMarginsProc(this);
         const int OuterWidth =
@@ -223,13 +237,13 @@ bool TfMainDs::HeadlessStart(const QString& Address, QString& Err) {
 // known (FrameFit). The client's place is then set from the frame's, since the
 // toolkit may not have seen the window manager move the client into its frame.
 void TfMainDs::PlacementApply(const QMargins& Frame) {
-    setMinimumSize(qMax(0, MinOuterWidth - Frame.left() - Frame.right()),
-                   qMax(0, MinOuterHeight - Frame.top() - Frame.bottom()));
+    setMinimumWidth(qMax(0, MinOuterWidth - Frame.left() - Frame.right()));
     if (!PlacementPending)
         return;
     const int Width = OuterWidthWanted ? *OuterWidthWanted - Frame.left() - Frame.right() : width();
+    // A height the frame alone takes up still leaves the window a client.
     const int Height =
-        OuterHeightWanted ? *OuterHeightWanted - Frame.top() - Frame.bottom() : height();
+        OuterHeightWanted ? qMax(1, *OuterHeightWanted - Frame.top() - Frame.bottom()) : height();
     if (!Frame.isNull())
         PlacementPending = false;
     setGeometry(QRect(PlaceWanted + QPoint(Frame.left(), Frame.top()), QSize(Width, Height)));
@@ -251,6 +265,10 @@ void TfMainDs::FormClose() {
     const QMargins Frame = FrameMarginsProc(this);
     const QPoint Place = geometry().topLeft() - QPoint(Frame.left(), Frame.top());
     const QSize Outer = size().grownBy(Frame);
+    if (!IniRegularOrMissing(Path)) {
+        MessageBoxProc(this, QStringLiteral("Unable to write to ") + Path);
+        return;
+    }
     QSettings Ini(Path, QSettings::IniFormat);
     // In a folder the user may not write, neither the lock file nor the
     // temporary file can be made beside the file: write the file in place.

@@ -2,6 +2,7 @@
 #include "main/uMainDs.h"
 
 #include "base/uCodePage.h"
+#include "base/uNameKeep.h"
 #include "protocol/uOrvane97.h"
 #include "protocol/uOrvaneFraming.h"
 #include "ui/uDebug.h"
@@ -31,12 +32,10 @@ QString States(const TTarvoIOArray& Arr) {
 
 // Number byte first, blanks and control bytes at the end: neither is the name.
 QString AnswerName(const QByteArray& Data) {
-    QByteArray Name = Data;
-    if (!Name.isEmpty())
-        Name.remove(0, 1);
-    while (!Name.isEmpty() && static_cast<quint8>(Name.back()) <= 0x20)
-        Name.chop(1);
-    return NameText(Name);
+    qsizetype End = Data.size();
+    while (End > 1 && static_cast<quint8>(Data[End - 1]) <= 0x20)
+        --End;
+    return NameText(Data.mid(1, qMin(End - 1, NameKeepMax)));
 }
 
 } // namespace

@@ -31,6 +31,11 @@ void TfMainDs::SockCliBind() {
         SockCliError(Code);
     });
     connect(SockCli, &QTcpSocket::readyRead, this, [this] { SockCliRead(); });
+    // Bytes the backlog has no room for stay with Qt, and once its buffer is
+    // full it stops reading: the system's buffers fill, TCP holds the module
+    // back, and the socket's notifications stop, which on Windows would
+    // otherwise keep the tick's timer messages from ever being made.
+    SockCli->setReadBufferSize(RxBacklogMax);
 }
 
 bool TfMainDs::SockCliOrvOn() {
@@ -53,6 +58,7 @@ bool TfMainDs::SockCliOrvOn() {
             // Another module now: the old line is given up without the recovery
             // a lost connection starts.
             SockCliConnected = false;
+            SockSysErrWatch(-1);
             SockCli->abort();
         }
         SockCliTarget = Target;
@@ -66,6 +72,7 @@ bool TfMainDs::SockCliOrvOn() {
 bool TfMainDs::SockCliOrvOff() {
     try {
         // Unsent requests are worthless once the line is given up: no lingering close.
+        SockSysErrWatch(-1);
         SockCli->abort();
         return true;
     } catch (...) {
@@ -75,6 +82,10 @@ bool TfMainDs::SockCliOrvOff() {
 
 bool TfMainDs::SockCliActive() const {
     return SockCliConnected;
+}
+
+bool TfMainDs::SockCliHeld() const {
+    return SockCli->bytesAvailable() > 0;
 }
 
 namespace {
@@ -118,7 +129,10 @@ void TfMainDs::SockCliError(int& ErrorCode) {
 void TfMainDs::SockCliRead() {
     auto& M = MonitorState;
     M.RxFlag = true;
-    const QByteArray Bytes = SockCli->readAll();
+    const qsizetype Room = RxBacklogRoom(M);
+    if (Room <= 0)
+        return;
+    const QByteArray Bytes = SockCli->read(Room);
     if (M.RxLock)
         M.RxStage2 = Bytes;
     else

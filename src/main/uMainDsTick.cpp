@@ -81,6 +81,10 @@ void TfMainDs::TimerProc() {
     }
 
     // 2. Received bytes
+    // The socket announces bytes once; those held back at the cap are read
+    // here, now that the last tick has made room.
+    if (SockCliHeld() && RxBacklogRoom(M) > 0)
+        SockCliRead();
     if (M.RxFlag) {
         M.RxFlag = false;
         if (!M.RxStage.isEmpty()) {

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int Il1Size = 48;
+// The room QLabel gives a text it sizes itself to.
+constexpr int LabelRoom = 2000;
 constexpr int Il1Count = 10;
 
 enum : int { PicRed = 1, PicOrange = 2, PicGrey = 3 };
@@ -154,10 +156,50 @@ void SetSizedText(QLabel* Label, const QString& S) {
     Label->adjustSize();
 }
 
+// What of Text can show in Room pixels: every line cut to its first Take
+// characters, the line breaks kept. Any character that may break a line
+// counts as one; one that does not only makes the skeleton a little longer.
+QString LineStarts(const QString& Text, qsizetype Take) {
+    QString Out;
+    qsizetype InLine = 0;
+    for (const QChar C : Text) {
+        const char16_t U = C.unicode();
+        const bool Break = U == u'\n' || U == u'\r' || U == u'\v' || U == u'\f' || U == 0x85 ||
+                           U == 0x2028 || U == 0x2029;
+        if (Break)
+            InLine = 0;
+        else if (++InLine > Take)
+            continue;
+        Out += C;
+    }
+    return Out;
+}
+
+// A name's label is as wide as its text, as the template's auto size has it,
+// up to the tile's edge, beyond which nothing of it was ever seen; and only
+// what the tile can show is measured: laying a long name out in full, for
+// every tile at every read that renames them, froze the window.
+void SetNameText(QLabel* Label, const QString& S) {
+    if (Label->text() == S)
+        return;
+    Label->setText(S);
+    const int Room = qMax(0, Label->parentWidget()->width() - Label->x());
+    const QFontMetrics Fm(Label->font());
+    // A character narrower than four pixels is rare: one round is the rule.
+    for (qsizetype Take = qMax(1, Room / 4);; Take *= 4) {
+        const QString Shown = LineStarts(S, Take);
+        const QRect R = Fm.boundingRect(0, 0, LabelRoom, LabelRoom, Qt::AlignLeft, Shown);
+        if (Shown.size() == S.size() || R.width() >= Room) {
+            Label->resize(qMin(R.width(), Room), R.height());
+            return;
+        }
+    }
+}
+
 void SetName(QLabel* Name, const QString& Default, int N, const QString& S) {
     if (!Name)
         return;
-    SetSizedText(Name, S.isEmpty() ? Default + QString::number(N + 1) : S);
+    SetNameText(Name, S.isEmpty() ? Default + QString::number(N + 1) : S);
 }
 
 void SetColor(TfMainDs* W, QLabel* Img, QLabel* Stt, const QLabel* TplImg, int C) {

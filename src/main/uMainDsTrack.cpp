@@ -42,7 +42,7 @@ void TfMainDs::TrackOnProc(TDeadline DT) {
 
 void TfMainDs::TrackOffProc() {
     MonitorState.Tracking = false;
-    HistLink(QStringLiteral("Stop"));
+    HistStop();
     btnTrackSw->setText(QStringLiteral("Start"));
     edtIpAdr->setEnabled(true);
     if (MonitorState.DevMode == 0) {

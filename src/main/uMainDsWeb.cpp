@@ -1,6 +1,7 @@
 // The module's web documents: starting requests and reading their answers.
 #include "main/uMainDs.h"
 
+#include "base/uNameKeep.h"
 #include "ui/uDebug.h"
 #include "web/uWebDoc.h"
 #include "web/udmHttpCliThr.h"
@@ -150,7 +151,7 @@ bool TfMainDs::GetSettingsXmlEnd() {
     // Box 8: the module's name
     if (const int Box = WebPos(Body, QStringLiteral("<set box=\"8\""), 1)) {
         if (const auto Name = WebAttr(Body, QStringLiteral("name=\""), Box))
-            lbl4->setText(*Name);
+            lbl4->setText(Name->left(NameKeepMax));
     }
 
     // Boxes 10 and 11: input and output names, WEB mode only
@@ -181,8 +182,8 @@ bool TfMainDs::GetSettingsXmlEnd() {
             M.DevInfo = *Info;
             SetDevInAndOutMax(M.DevInfo);
             if (const auto Sn = WebAttr(Body, QStringLiteral("sn=\""), Box))
-                lblInfo->setText(QStringLiteral("Device: ") + M.DevInfo +
-                                 QStringLiteral("   S/N: ") + *Sn);
+                lblInfo->setText(QStringLiteral("Device: ") + M.DevInfo.left(NameKeepMax) +
+                                 QStringLiteral("   S/N: ") + Sn->left(NameKeepMax));
         }
     }
 
@@ -237,7 +238,7 @@ bool TfMainDs::GetFreshXmlEnd() {
 
     if (const int Status = WebPos(Body, QStringLiteral("<status "), 1)) {
         if (const auto Location = WebAttr(Body, QStringLiteral("location=\""), Status))
-            lbl4->setText(*Location);
+            lbl4->setText(Location->left(NameKeepMax));
     }
     return true;
 }

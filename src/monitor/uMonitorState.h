@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/uClock.h"
+#include "protocol/uOrvane97.h"
 #include "protocol/uTarvo.h"
 
 #include <QByteArray>
@@ -103,3 +104,13 @@ struct TMonitorState {
 };
 
 extern TMonitorState MonitorState;
+
+// Received bytes not yet parsed (RxStage, RxStage2 and RxBuf) are at most
+// this many; more wait in the socket, and TCP holds the module back.
+// Twice the longest frame: one still waiting for its bytes can always complete.
+inline constexpr qsizetype RxBacklogMax = 2 * OrvaneFrameMax;
+
+// What a read may still take before the backlog reaches RxBacklogMax.
+inline qsizetype RxBacklogRoom(const TMonitorState& M) {
+    return RxBacklogMax - M.RxStage.size() - M.RxStage2.size() - M.RxBuf.size();
+}

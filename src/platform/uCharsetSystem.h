@@ -11,6 +11,9 @@
 // that never come.
 QString DecodeWhole(const std::function<QStringDecoder()>& Make, const QByteArray& Body);
 
-// The platform's own conversion: ICU through the toolkit on Linux,
-// MultiByteToWideChar with the charset's code page on Windows.
-bool CharsetDecodeSystem(const QByteArray& Label, const QByteArray& Body, QString& Text);
+// The platform's conversion of an encoding the label table resolved (Name as
+// the Encoding Standard writes it, "ISO-8859-2"): ICU through the toolkit on
+// Linux, MultiByteToWideChar with the encoding's code page on Windows, each
+// with the converter that reads what the other reads. False for a name it
+// has no converter for.
+bool CharsetDecodeSystem(const QByteArray& Name, const QByteArray& Body, QString& Text);

@@ -34,17 +34,26 @@ bool Write(HANDLE Handle, const QString& Text) {
 
 void ConsoleWrite(const QString& Out, const QString& Err) {
     // Handles given by whoever started the program (a pipe, a file, Wine's
-    // terminal) come first; else the console of the command prompt, if any.
+    // terminal) come first; else the console of the command prompt, if any
+    // (or one the program already has).
     HANDLE StdOut = GetStdHandle(STD_OUTPUT_HANDLE);
     HANDLE StdErr = GetStdHandle(STD_ERROR_HANDLE);
     const bool Given = (Out.isEmpty() || (StdOut && StdOut != INVALID_HANDLE_VALUE)) &&
                        (Err.isEmpty() || (StdErr && StdErr != INVALID_HANDLE_VALUE));
-    if (!Given && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        StdOut = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
-        StdErr = StdOut;
+    HANDLE Console = INVALID_HANDLE_VALUE;
+    if (!Given && (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED)) {
+        // Read access too: GetConsoleMode needs it, and without it the text
+        // would reach the console as UTF-8 bytes in its own code page.
+        Console =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        StdOut = Console;
+        StdErr = Console;
     }
-    if (Write(StdOut, Out) && Write(StdErr, Err))
+    const bool Written = Write(StdOut, Out) && Write(StdErr, Err);
+    if (Console != INVALID_HANDLE_VALUE)
+        CloseHandle(Console);
+    if (Written)
         return;
     const QString Text = Err.isEmpty() ? Out : Err;
     MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(Text.utf16()), L"Dorsena",

@@ -12,3 +12,7 @@ bool FileSync(QFileDevice& File) {
     const HANDLE H = reinterpret_cast<HANDLE>(_get_osfhandle(Fd));
     return H != INVALID_HANDLE_VALUE && FlushFileBuffers(H);
 }
+
+bool FileFolderSync(const QString&) {
+    return true;
+}

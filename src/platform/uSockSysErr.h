@@ -25,12 +25,13 @@ extern const int SockErrOther;
 
 // The system's error number of the socket failure just signalled; read it
 // first thing in the error handler, before any other call. Linux: errno of
-// the call that failed. Windows: what the system said when it reported the
-// watched connection closed (a reset is told there, not to the read that
-// follows, and the toolkit's own clean-up clears the thread's last error),
-// else the thread's last Winsock error.
+// the call that failed. Windows: the reason in the watched connection's close
+// notice, whether it came before the read that met the failure or still
+// waits behind it (a reset is told there, and the toolkit's own clean-up
+// clears the thread's last error), else the thread's last Winsock error.
 int SockSysErrLast();
 
 // The connection whose end SockSysErrLast tells about: the socket's
-// descriptor once connected. Nothing to watch on Linux.
+// descriptor once connected, -1 when the program gives it up itself. Its
+// first failure ends the watch. Nothing to watch on Linux.
 void SockSysErrWatch(qintptr Descriptor);

@@ -21,6 +21,9 @@ struct TOrvaneFormat97 {
 
 // The length field and the checksum count are 16 bits wide.
 inline constexpr qsizetype OrvaneMaxData = 65528;
+// The longest frame a length field can claim: it counts the bytes after it,
+// and four come before them.
+inline constexpr qsizetype OrvaneFrameMax = 0xFFFF + 4;
 
 // The module's address in every request.
 inline constexpr quint8 OrvAdr = 0x31;

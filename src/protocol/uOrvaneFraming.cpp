@@ -34,7 +34,6 @@ void GoodFramesFrom(const QByteArray& Buf, qsizetype S, TOrvaneCutMemo& M) {
         return;
     M.From = S;
     M.ByStart.clear();
-    M.ByEnd.clear();
     const char* B = Buf.constData();
     const qsizetype Size = Buf.size();
     // Sums[K]: 8-bit sum of the bytes from S up to, not including, S + K.
@@ -50,10 +49,6 @@ void GoodFramesFrom(const QByteArray& Buf, qsizetype S, TOrvaneCutMemo& M) {
         if (static_cast<quint8>(0xFF - Sum) == Byte(B, C + L - 2))
             M.ByStart.emplace_back(C, C + L);
     }
-    M.ByEnd.reserve(M.ByStart.size());
-    for (const auto& [Begin, End] : M.ByStart)
-        M.ByEnd.emplace_back(End, Begin);
-    std::sort(M.ByEnd.begin(), M.ByEnd.end());
 }
 
 // The first frame start after S that begins a complete good frame; -1 when
@@ -65,19 +60,14 @@ qsizetype GoodFrameAfter(const QByteArray& Buf, qsizetype S, TOrvaneCutMemo& M) 
     return It == M.ByStart.end() ? -1 : It->first;
 }
 
-// A refused frame [S, End) that ends on the carriage return of a complete
-// good frame beginning inside it had its length damaged and swallowed the
-// answers behind it: the first frame start inside it that begins a complete
-// good frame, where they start again. -1 otherwise, also when good frames
-// inside it end elsewhere: those are its own data.
+// A refused frame [S, End) cannot be trusted to have been a frame at all: a
+// damaged length may have swallowed the answers behind it, whether it ends
+// on one of their carriage returns or on a data byte that happens to be one.
+// The first frame start inside it that begins a complete good frame, where
+// they start again; -1 when there is none.
 qsizetype SwallowedFrom(const QByteArray& Buf, qsizetype S, qsizetype End, TOrvaneCutMemo& M) {
-    GoodFramesFrom(Buf, S, M);
-    // The good frame ending at End that begins last.
-    auto It = std::upper_bound(M.ByEnd.begin(), M.ByEnd.end(),
-                               std::pair<qsizetype, qsizetype>(End, Buf.size()));
-    if (It == M.ByEnd.begin() || (--It)->first != End || It->second <= S)
-        return -1;
-    return GoodFrameAfter(Buf, S, M);
+    const qsizetype Good = GoodFrameAfter(Buf, S, M);
+    return Good < End ? Good : -1;
 }
 
 // Whether the frame [S, End) is known not to be good, without reading it.

@@ -22,11 +22,9 @@ enum class TOrvaneCut : quint8 {
     // [Start, Pos) is a frame that passed FrameCheck and FrameDecode; Rec holds it.
     Frame,
     // The frame at Start ended on a carriage return where its length field
-    // says, but FrameCheck or FrameDecode refused it. It is consumed whole (Pos
-    // is its end), unless that carriage return ends a complete good frame
-    // beginning inside it: then its length was damaged and it swallowed
-    // answers, and Pos is the first frame start inside it that begins a
-    // complete good frame.
+    // says, but FrameCheck or FrameDecode refused it. Pos is the first frame
+    // start inside it that begins a complete good frame (its length was
+    // damaged and it swallowed answers), else its end: it is consumed whole.
     Refused,
 };
 
@@ -37,13 +35,11 @@ struct TOrvaneCutMemo {
     qsizetype FalseStart = -1;
 
     // The framing's own: the complete good frames from From on, as (start,
-    // end) and as (end, start), found once, the first time a cut looks ahead.
-    // A refused frame that a repair cut into is then judged without its
-    // bytes being summed again, so overlapping ones cost no more than the
-    // buffer.
+    // end), found once, the first time a cut looks ahead. A refused frame
+    // that a repair cut into is then judged without its bytes being summed
+    // again, so overlapping ones cost no more than the buffer.
     qsizetype From = -1;
     std::vector<std::pair<qsizetype, qsizetype>> ByStart;
-    std::vector<std::pair<qsizetype, qsizetype>> ByEnd;
 };
 
 // Finds the next frame start from Pos on and says what it leads to. Stray

@@ -17,7 +17,12 @@ int THistListModel::columnCount(const QModelIndex& Parent) const {
 QVariant THistListModel::data(const QModelIndex& Index, int Role) const {
     if (Role != Qt::DisplayRole || !Index.isValid() || Index.row() >= rowCount())
         return {};
-    const THistEvent& E = Ring->At(ShownEnd - 1 - Index.row());
+    // Until the next refresh, rows whose events went stay: their slots now
+    // hold newer events.
+    const qint64 Seq = ShownEnd - 1 - Index.row();
+    if (Seq < Ring->BeginSeqNo() || Seq >= Ring->EndSeqNo())
+        return {};
+    const THistEvent& E = Ring->At(Seq);
     switch (Index.column()) {
     case ColTime:
         return QDateTime::fromMSecsSinceEpoch(E.Time, Qt::LocalTime)

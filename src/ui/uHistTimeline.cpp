@@ -227,10 +227,12 @@ void THistTimeline::PaintRows(QPainter& P, const QRect& Dirty, qint64 T0, qint64
     auto FillOf = [&](qint32 S) -> std::vector<QRect>& {
         return Fill[S == 0 ? 0 : S == 1 ? 1 : 2];
     };
+    // The levels before the oldest event held hold from that event on, not before.
+    const int RunFromX = Ring->Dropped() > 0 ? HeldX : Left;
     for (int R = First; R <= Last; ++R) {
         const TRow Row = RowAt(R);
         const QList<qint32>& Side = Row.Side == THistSide::Input ? L.In : L.Out;
-        Run[size_t(R - First)] = {Side.value(Row.No - 1, HistNoState), Left, -1};
+        Run[size_t(R - First)] = {Side.value(Row.No - 1, HistNoState), RunFromX, -1};
     }
     auto Close = [&](int R, int X) {
         TRun& U = Run[size_t(R - First)];
@@ -297,7 +299,7 @@ void THistTimeline::PaintCursor(QPainter& P, const QRect& Dirty) {
     P.drawText(HeadBox, Qt::AlignCenter, Head);
     if (T > WallNow())
         return;
-    const THistRing::TLevels L = Ring->LevelsBefore(Ring->SeqAtOrAfter(T + 1));
+    const THistRing::TLevels L = Ring->LevelsAt(T);
     const int First = qMax(0, (Dirty.top() - AxisH) / RowH);
     const int Last = qMin(Rows - 1, (Dirty.bottom() - AxisH) / RowH);
     for (int R = First; R <= Last; ++R) {

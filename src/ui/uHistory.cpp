@@ -1,7 +1,7 @@
 #include "ui/uHistory.h"
 
 #include "history/uHistCsv.h"
-#include "main/uMainDs.h"
+#include "history/uHistStream.h"
 #include "ui/uFonts.h"
 #include "ui/uHistList.h"
 #include "ui/uHistTimeline.h"
@@ -19,20 +19,40 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfHistory::TfHistory(TfMainDs* Main) : QWidget(nullptr, Qt::Window), Main(Main) {
+namespace {
+
+// Where the record goes, or what keeps it from there and what waits for it.
+QString RecordNote(const THistRecord& Rec) {
+    if (Rec.FileName().isEmpty())
+        return QString();
+    const THistRecord::TState S = Rec.State();
+    if (S.Problem.isEmpty())
+        return QStringLiteral("; recording to ") + Rec.FileName();
+    QString Note = QStringLiteral("; not recording: ") + S.Problem;
+    if (!Rec.IsOpen())
+        return Note;
+    Note += QStringLiteral("; %1 events wait for it in memory").arg(S.Waiting);
+    if (S.Lost > 0)
+        Note += QStringLiteral(", %1 not kept").arg(S.Lost);
+    return Note;
+}
+
+} // namespace
+
+TfHistory::TfHistory(const THistStream* Stream) : QWidget(nullptr, Qt::Window), Stream(Stream) {
     setWindowTitle(QStringLiteral("Dorsena - History"));
     setFont(UiFont(10));
     resize(900, 620);
 
     lblHeld = new QLabel(this);
     Timeline = new THistTimeline(
-        &Main->Hist, [Main] { return Main->HistWallTime(Now()); }, this);
+        &Stream->Ring(), [Stream] { return Stream->TimeNow(); }, this);
     scrlbxTimeline = new QScrollArea(this);
     scrlbxTimeline->setWidget(Timeline);
     scrlbxTimeline->setWidgetResizable(true);
     scrlbxTimeline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    Events = new THistListModel(&Main->Hist, this);
+    Events = new THistListModel(&Stream->Ring(), this);
     lstEvents = new QTableView(this);
     lstEvents->setModel(Events);
     lstEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -81,7 +101,7 @@ void TfHistory::hideEvent(QHideEvent* Event) {
 }
 
 void TfHistory::Refresh() {
-    const THistRing& Ring = Main->Hist;
+    const THistRing& Ring = Stream->Ring();
     const bool Changed = Ring.EndSeqNo() != SeenEnd;
     SeenEnd = Ring.EndSeqNo();
     if (Changed) {
@@ -96,10 +116,7 @@ void TfHistory::Refresh() {
             Note += QStringLiteral(" (the %1 before went, %2 at most are kept)")
                         .arg(Ring.Dropped())
                         .arg(Ring.Capacity());
-        if (Main->HistRec.IsOpen())
-            Note += QStringLiteral("; recording to ") + Main->HistRec.FileName();
-        else if (!Main->HistRecProblem.isEmpty())
-            Note += QStringLiteral("; not recording: cannot write ") + Main->HistRecProblem;
+        Note += RecordNote(Stream->Record());
         lblHeld->setText(Note);
     }
     // Following, time moves on even when nothing happens.
@@ -120,8 +137,10 @@ void TfHistory::btnSaveCsvClick() {
     if (Name.isEmpty())
         return;
     QString Err;
-    if (!HistCsvSave(Main->Hist, Name, Err))
-        QMessageBox::warning(this, QString(), QStringLiteral("Unable to write to ") + Name);
+    if (!HistCsvSave(Stream->Ring(), Name, Err))
+        QMessageBox::warning(this, QString(),
+                             QStringLiteral("Unable to write to ") + Name + QStringLiteral(" (") +
+                                 Err + u')');
 }
 
 void TfHistory::btnSavePictureClick() {

@@ -7,17 +7,18 @@ class QPushButton;
 class QScrollArea;
 class QTableView;
 class QTimer;
-class TfMainDs;
 class THistListModel;
+class THistStream;
 class THistTimeline;
 
-// The History window of one main window: the timeline of every tile, the
-// latest events, and saving both. It looks at the ring only while shown.
+// The History window of one history: the timeline of every tile, the latest
+// events, what is held and where the record goes, and saving both. It looks
+// at the history only while shown.
 class TfHistory : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TfHistory(TfMainDs* Main);
+    explicit TfHistory(const THistStream* Stream);
 
     QLabel* lblHeld = nullptr;
     QScrollArea* scrlbxTimeline = nullptr;
@@ -42,6 +43,6 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
 private:
-    TfMainDs* Main;
+    const THistStream* Stream;
     qint64 SeenEnd = -1;
 };

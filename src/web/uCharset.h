@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Decodes Body by the charset its answer declares (Label). False, leaving Text
-// alone, when the label is empty or names no charset this platform knows.
-// The display code page reads the same everywhere; Unicode and Latin-1 are the
-// toolkit's own; every other charset is the platform's (CharsetDecodeSystem).
+// Decodes Body by the charset its answer declares (Label), resolved by the
+// one table of labels (uCharsetLabel.h). False, leaving Text alone, when the
+// label is empty or names no encoding. The display code page, Unicode and a
+// few more are the program's and the toolkit's own; every other encoding is
+// converted by the platform (CharsetDecodeSystem).
 bool CharsetDecode(const QByteArray& Label, const QByteArray& Body, QString& Text);

@@ -1,5 +1,7 @@
 #include "web/uWebDoc.h"
 
+#include "base/uNameKeep.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -92,16 +94,16 @@ private:
     QHash<int, std::vector<int>> ByNo;
 };
 
-// WebValueAt with the quotes already found.
+// WebValueAt with the quotes already found, at most Keep characters of it.
 std::optional<QString> ValueAt(const QString& Body, const TWebMarks& Quotes, int P,
-                               const QString& Marker) {
+                               const QString& Marker, qsizetype Keep) {
     if (P < 1)
         return std::nullopt;
     const int From = P + static_cast<int>(Marker.size());
     const int Quote = Quotes.At(From);
     if (Quote == 0)
         return std::nullopt;
-    return Body.mid(From - 1, Quote - From);
+    return Body.mid(From - 1, qMin<qsizetype>(Quote - From, Keep));
 }
 
 } // namespace
@@ -126,7 +128,7 @@ QStringList WebBoxNames(const QString& Body, const QString& BoxMarker, bool* Cut
         const int P = NameMarks.At(S);
         if (P < 1 || P > End)
             return Names;
-        const auto Name = ValueAt(Body, Quotes, P, NameMarker);
+        const auto Name = ValueAt(Body, Quotes, P, NameMarker, NameKeepMax);
         if (!Name)
             return Names;
         if (N > WebMaxItems) {
@@ -162,10 +164,10 @@ QList<TWebItem> WebFreshItems(const QString& Body, const QString& Head, bool* Cu
             TWebItem Item;
             Item.No = N;
             Last = NameMarks.At(E);
-            Item.Name = ValueAt(Body, Quotes, Last, NameMarker);
+            Item.Name = ValueAt(Body, Quotes, Last, NameMarker, NameKeepMax);
             if (Item.Name) {
                 Last = ValMarks.At(E);
-                if (const auto Val = ValueAt(Body, Quotes, Last, ValMarker)) {
+                if (const auto Val = ValueAt(Body, Quotes, Last, ValMarker, Body.size())) {
                     Item.State = WebNum(*Val);
                     S = E; // the search moves on only past an item whose state was read
                 }

@@ -27,7 +27,7 @@ int WebNum(const QString& S);
 // Names of <item id="n" … name="…"> for n = 1, 2, … inside the box that
 // starts with BoxMarker, up to its first </set>; the scan ends at the first
 // number or name it cannot find. At most WebMaxItems; Cut tells whether more
-// were there.
+// were there. Each name is cut to NameKeepMax characters.
 QStringList WebBoxNames(const QString& Body, const QString& BoxMarker, bool* Cut = nullptr);
 
 // One item of the live-state document, as the scan found it.
@@ -40,7 +40,8 @@ struct TWebItem {
 
 // Items Head + n + '"' (Head is `<din id="` or `<dout id="`) for n = 1, 2, …,
 // each found after the previous one whose state was read. At most
-// WebMaxItems; Cut tells whether more were there.
+// WebMaxItems; Cut tells whether more were there. Each name is cut to
+// NameKeepMax characters.
 QList<TWebItem> WebFreshItems(const QString& Body, const QString& Head, bool* Cut = nullptr);
 
 // Inputs and outputs from the token before the first ';' of a device

@@ -57,23 +57,6 @@ private slots:
             QCOMPARE(NameText(QByteArray(1, char(B))), Theirs);
         }
     }
-
-    void labels_data() {
-        QTest::addColumn<QByteArray>("label");
-        QTest::addColumn<bool>("displayCodePage");
-        QTest::newRow("windows-1250") << QByteArray("windows-1250") << true;
-        QTest::newRow("upper case, blanks") << QByteArray(" Windows-1250 ") << true;
-        QTest::newRow("cp1250") << QByteArray("cp1250") << true;
-        QTest::newRow("another code page") << QByteArray("windows-1252") << false;
-        QTest::newRow("ISO Latin-2") << QByteArray("iso-8859-2") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-    }
-
-    void labels() {
-        QFETCH(QByteArray, label);
-        QFETCH(bool, displayCodePage);
-        QCOMPARE(IsDisplayCodePage(label), displayCodePage);
-    }
 };
 
 QTEST_APPLESS_MAIN(TstCodePage)

@@ -4,7 +4,8 @@
 # Closing them must leave each file with its own address and place, and the
 # settings file beside the program untouched. A third window names a file that
 # does not exist yet: it is made at close. Last, a run with --record is killed
-# once rows stand in its file: what was written stays, in whole lines. Ctrl+H
+# once rows stand in its file: what was written stays, in whole lines, up to
+# the last second. Ctrl+H
 # on a window opens its History window.
 #   e2e_instances.sh DORSENA DORSENA_SIM [--screenshot FILE]
 # --screenshot takes a picture of the History window (docs/history.png).
@@ -192,8 +193,17 @@ for ((i = 0; i < 100; i++)); do
   sleep 0.05
 done
 [ "$(grep -c ',baseline,' "$WORK/hall.csv")" -ge 10 ] || fail "the second run's baseline is not in the record"
+# Let the rows of some toggles more come, then kill: the newest row kept is
+# at most a second older than the kill, and the half second within which
+# the next I/O cycle sees a toggle.
+sleep 2
+KILLED_MS=$(date +%s%3N)
 kill -KILL "$APP"
 wait "$APP" 2>/dev/null || true
+LAST=$(tail -n 1 "$WORK/hall.csv" | cut -d, -f1)
+LAST_MS=$(date -d "$LAST" +%s%3N) || fail "the record's last row has no time: $LAST"
+[ $((KILLED_MS - LAST_MS)) -le 1500 ] ||
+  fail "the record lost more than the last second: last row $LAST, killed $((KILLED_MS - LAST_MS)) ms later"
 [ "$(grep -c 'time,kind,side,number,name,state,text' "$WORK/hall.csv")" -eq 1 ] ||
   fail "the record's header is not there once"
 [ "$(head -c 3 "$WORK/hall.csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||

@@ -57,6 +57,8 @@ private slots:
     void levelsMatchAReplay_data();
     void levelsMatchAReplay();
     void startAndStopEndTheLevels();
+    void levelsAt_data();
+    void levelsAt();
     void tileNamesAreTheLatest();
 };
 
@@ -152,6 +154,30 @@ void TstHistRing::startAndStopEndTheLevels() {
     QCOMPARE(R.LevelsBefore(3).In.value(1), HistNoState);
     QCOMPARE(R.LevelsBefore(3).Out.value(0, HistNoState), HistNoState);
     QCOMPARE(R.LevelsBefore(4).Out.value(0), 0);
+}
+
+void TstHistRing::levelsAt_data() {
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<qint32>("level");
+    // Input 1: 1 at 10, 0 at 20, 1 at 30, 0 at 40.
+    QTest::newRow("all held, before the first") << 10 << qint64(5) << HistNoState;
+    QTest::newRow("all held, at an event") << 10 << qint64(20) << 0;
+    QTest::newRow("all held, between") << 10 << qint64(25) << 0;
+    QTest::newRow("two went, before the oldest held") << 2 << qint64(25) << HistNoState;
+    QTest::newRow("two went, at the oldest held") << 2 << qint64(30) << 1;
+    QTest::newRow("two went, after all") << 2 << qint64(99) << 0;
+}
+
+// What the cursor reads: nothing where the events went.
+void TstHistRing::levelsAt() {
+    QFETCH(int, cap);
+    QFETCH(qint64, time);
+    QFETCH(qint32, level);
+    THistRing R(cap);
+    for (int I = 1; I <= 4; ++I)
+        R.Append(TileEvent(I * 10, THistSide::Input, 1, I % 2));
+    QCOMPARE(R.LevelsAt(time).In.value(0, HistNoState), level);
 }
 
 void TstHistRing::tileNamesAreTheLatest() {

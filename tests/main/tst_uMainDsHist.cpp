@@ -1,10 +1,12 @@
 // What the history records from the main window: tile states on both roads,
 // the baseline after Start, link events, and the record file.
 #include "FakeHttpModule.h"
+#include "LocalZone.h"
 #include "OrvaneLink.h"
 #include "TestApp.h"
 #include "history/uHistCsv.h"
 #include "main/uMainDs.h"
+#include "platform/uFileSync.h"
 #include "ui/uHistory.h"
 
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -31,7 +34,7 @@ QString EventText(const THistEvent& E) {
 
 QStringList Events(qint64 FromSeq = 0) {
     QStringList Out;
-    const THistRing& R = fMainDs->Hist;
+    const THistRing& R = fMainDs->Hist.Ring();
     for (qint64 S = qMax(FromSeq, R.BeginSeqNo()); S < R.EndSeqNo(); ++S)
         Out.append(EventText(R.At(S)));
     return Out;
@@ -56,6 +59,7 @@ class TstMainDsHist : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TTestApp> App;
+    std::atomic<int> Syncs{0};
 
     void Feed(const QByteArray& Bytes) {
         MonitorState.RxStage.append(Bytes);
@@ -73,20 +77,29 @@ private slots:
         App = std::make_unique<TTestApp>();
         MonitorState.DevMode = 0;
     }
-    void cleanup() { App.reset(); }
+    // The record's writer may sync until the window goes.
+    void cleanup() {
+        App.reset();
+        HistRecordSyncProc = FileSync;
+    }
 
     void tcpAnswers_data();
     void tcpAnswers();
     void onlyTilesTheModuleHas();
     void baselineAgainAfterStopAndStart();
+    void readingAfterStopIsABaseline();
     void statusMarkers_data();
     void statusMarkers();
     void connectAndDisconnectOfALink();
     void webRoad();
-    void wallTimesFollowTheClock();
+    void wallTimes_data();
+    void wallTimes();
+    void wallTimesAcrossDaylightSaving_data();
+    void wallTimesAcrossDaylightSaving();
     void recordFile();
     void recordFileAppends();
-    void recordFileThatCannotBeOpened();
+    void recordFileThatCannotBeWritten();
+    void recordWhileTheTickIsHeld();
     void ctrlHAndMenuOpenOneWindow();
 };
 
@@ -142,8 +155,8 @@ void TstMainDsHist::onlyTilesTheModuleHas() {
     fMainDs->PnlInSetName(2, QStringLiteral("Dveře"));
     Feed(InAnswer(0xFF));
     QCOMPARE(Events(), (QStringList{"link Start", "baseline in 3 Dveře=1"}));
-    QCOMPARE(fMainDs->Hist.TileCount(THistSide::Input), 3);
-    QCOMPARE(fMainDs->Hist.TileCount(THistSide::Output), 0);
+    QCOMPARE(fMainDs->Hist.Ring().TileCount(THistSide::Input), 3);
+    QCOMPARE(fMainDs->Hist.Ring().TileCount(THistSide::Output), 0);
 }
 
 void TstMainDsHist::baselineAgainAfterStopAndStart() {
@@ -152,13 +165,27 @@ void TstMainDsHist::baselineAgainAfterStopAndStart() {
     Feed(InAnswer(0b01));
     fMainDs->btnTrackSwClick(); // Stop
     StartHere();
-    const qint64 From = fMainDs->Hist.EndSeqNo() - 1;
+    const qint64 From = fMainDs->Hist.Ring().EndSeqNo() - 1;
     QCOMPARE(Events(From), QStringList{"link Start"});
     MakeTiles(2, 0); // Start cleared the tiles; the settings read makes them again
     Feed(InAnswer(0b01));
     QCOMPARE(Events(), (QStringList{"link Start", "baseline in 1 Input 1=1",
                                     "baseline in 2 Input 2=0", "link Stop", "link Start",
                                     "baseline in 1 Input 1=1", "baseline in 2 Input 2=0"}));
+}
+
+// Stop leaves every level unknown, so the next reading, even one equal to the
+// last (an answer still on its way), is a baseline again.
+void TstMainDsHist::readingAfterStopIsABaseline() {
+    StartHere();
+    MakeTiles(1, 0);
+    Feed(InAnswer(1));
+    fMainDs->btnTrackSwClick(); // Stop
+    Feed(InAnswer(1));
+    QCOMPARE(Events(), (QStringList{"link Start", "baseline in 1 Input 1=1", "link Stop",
+                                    "baseline in 1 Input 1=1"}));
+    const THistRing& R = fMainDs->Hist.Ring();
+    QCOMPARE(R.LevelsBefore(R.EndSeqNo()).In.value(0, HistNoState), 1);
 }
 
 void TstMainDsHist::statusMarkers_data() {
@@ -240,28 +267,73 @@ void TstMainDsHist::webRoad() {
     QCOMPARE(Events(), Want);
 }
 
-void TstMainDsHist::wallTimesFollowTheClock() {
-    fMainDs->HistWallOffset = 1'700'000'000'000 - TTestApp::StartTime;
-    StartHere();
-    MakeTiles(1, 0);
-    ClockAdvance(250);
-    Feed(InAnswer(1));
-    ClockAdvance(1234);
-    Feed(InAnswer(0));
-    const THistRing& R = fMainDs->Hist;
-    QCOMPARE(Events(),
-             (QStringList{"link Start", "baseline in 1 Input 1=1", "state in 1 Input 1=0"}));
-    QCOMPARE(R.At(0).Time, 1'700'000'000'000);
-    QCOMPARE(R.At(1).Time, 1'700'000'000'250);
-    QCOMPARE(R.At(2).Time, 1'700'000'001'484);
+void TstMainDsHist::wallTimes_data() {
+    QTest::addColumn<qint64>("monotonic");
+    QTest::addColumn<qint64>("wallJump");
+    QTest::addColumn<qint64>("later");
+    QTest::newRow("time passing") << qint64(1234) << qint64(0) << qint64(1234);
+    QTest::newRow("an 8-hour suspend: the monotonic clock stood still")
+        << qint64(0) << qint64(8 * 3600 * 1000) << qint64(8 * 3600 * 1000);
+    QTest::newRow("set back an hour: never before the event before")
+        << qint64(250) << qint64(-3600 * 1000) << qint64(0);
 }
 
-// Rows reach the file within a second of the event, moved by the injected clock.
+// The baseline, then the clocks move, then a change: the change is stamped
+// by the wall clock, whatever the monotonic clock did.
+void TstMainDsHist::wallTimes() {
+    QFETCH(qint64, monotonic);
+    QFETCH(qint64, wallJump);
+    QFETCH(qint64, later);
+    StartHere();
+    MakeTiles(1, 0);
+    Feed(InAnswer(1));
+    ClockAdvance(monotonic);
+    ClockSetWall(WallNow() + wallJump);
+    Feed(InAnswer(0));
+    const THistRing& R = fMainDs->Hist.Ring();
+    QCOMPARE(Events(),
+             (QStringList{"link Start", "baseline in 1 Input 1=1", "state in 1 Input 1=0"}));
+    QCOMPARE(R.At(1).Time, TTestApp::WallStart);
+    QCOMPARE(R.At(2).Time, TTestApp::WallStart + later);
+}
+
+void TstMainDsHist::wallTimesAcrossDaylightSaving_data() {
+    QTest::addColumn<qint64>("wall");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("spring") << qint64(1774745999500) << "2026-03-29T01:59:59.500+01:00"
+                            << "2026-03-29T03:00:00.500+02:00";
+    QTest::newRow("autumn") << qint64(1792889999500) << "2026-10-25T02:59:59.500+02:00"
+                            << "2026-10-25T02:00:00.500+01:00";
+}
+
+// Prague's clocks change between two events a second apart: the record says
+// a second passed, each time with the offset then in force.
+void TstMainDsHist::wallTimesAcrossDaylightSaving() {
+    QFETCH(qint64, wall);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    if (!LocalZoneSet("Europe/Prague"))
+        QSKIP("Windows takes the local zone from the system's settings, which a test cannot "
+              "change, and its C runtime reads TZ with the United States' rules only");
+    ClockSetWall(wall);
+    fMainDs->SttInfoStr(SttError, QStringLiteral("Disconnect"));
+    ClockAdvance(1000);
+    fMainDs->SttInfoStr(SttError, QStringLiteral("Sock err : 111"));
+    const THistRing& R = fMainDs->Hist.Ring();
+    QCOMPARE(QString::fromUtf8(HistCsvRow(R.At(0))),
+             first + QStringLiteral(",link,,,,,Disconnect\r\n"));
+    QCOMPARE(QString::fromUtf8(HistCsvRow(R.At(1))),
+             second + QStringLiteral(",link,,,,,Sock err : 111\r\n"));
+}
+
+// Rows reach the file at the next tick, in the CSV form of the ring.
 void TstMainDsHist::recordFile() {
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(QStringLiteral("rec.csv"));
-    QString Err;
-    QVERIFY(fMainDs->HistRecordOpen(Name, Err));
+    fMainDs->Hist.RecordOpen(Name);
+    App->Tick();
+    QVERIFY(fMainDs->Hist.Record().WaitIdle());
     const QByteArray Head = HistCsvBom + HistCsvHeader();
     QCOMPARE(FileBytes(Name), Head);
 
@@ -269,13 +341,11 @@ void TstMainDsHist::recordFile() {
     MakeTiles(1, 0);
     fMainDs->PnlInSetName(0, QStringLiteral("Dveře, \"hlavní\""));
     Feed(InAnswer(1));
-    App->TickAfter(500);
-    QCOMPARE(FileBytes(Name), Head); // still buffered
-    App->TickAfter(510);
+    QVERIFY(fMainDs->Hist.Record().WaitIdle());
     const QByteArray Rows = FileBytes(Name).mid(Head.size());
     QByteArray Expected;
-    for (qint64 S = 0; S < fMainDs->Hist.EndSeqNo(); ++S)
-        Expected += HistCsvRow(fMainDs->Hist.At(S));
+    for (qint64 S = 0; S < fMainDs->Hist.Ring().EndSeqNo(); ++S)
+        Expected += HistCsvRow(fMainDs->Hist.Ring().At(S));
     QCOMPARE(Rows, Expected);
     QVERIFY(Rows.contains(
         QStringLiteral(",baseline,input,1,\"Dveře, \"\"hlavní\"\"\",1,\r\n").toUtf8()));
@@ -289,10 +359,10 @@ void TstMainDsHist::recordFileAppends() {
         QVERIFY(F.open(QIODevice::WriteOnly));
         F.write(HistCsvBom + HistCsvHeader() + "earlier row\r\n");
     }
-    QString Err;
-    QVERIFY(fMainDs->HistRecordOpen(Name, Err));
+    fMainDs->Hist.RecordOpen(Name);
     fMainDs->SttInfoStr(SttError, QStringLiteral("Disconnect"));
-    App->TickAfter(1001);
+    App->TickAfter(10);
+    QVERIFY(fMainDs->Hist.Record().WaitIdle());
     const QByteArray All = FileBytes(Name);
     QVERIFY(All.startsWith(HistCsvBom + HistCsvHeader() + "earlier row\r\n"));
     QCOMPARE(All.count(HistCsvHeader()), 1);
@@ -300,21 +370,60 @@ void TstMainDsHist::recordFileAppends() {
     QVERIFY(All.endsWith(",link,,,,,Disconnect\r\n"));
 }
 
-void TstMainDsHist::recordFileThatCannotBeOpened() {
+// A folder stands where the file would be: the problem is one link event,
+// the History window says it, and the rows wait in memory.
+void TstMainDsHist::recordFileThatCannotBeWritten() {
     QTemporaryDir Dir;
-    QString Err;
-    // A folder stands where the file would be.
-    QVERIFY(!fMainDs->HistRecordOpen(Dir.path(), Err));
-    QVERIFY(!Err.isEmpty());
-    QVERIFY(!fMainDs->HistRec.IsOpen());
+    fMainDs->Hist.RecordOpen(Dir.path());
     fMainDs->SttInfoStr(SttError, QStringLiteral("Disconnect"));
-    App->TickAfter(1001);
-    QCOMPARE(Events(), QStringList{"link Disconnect"});
-    // The History window names the file.
+    for (int Beat = 0; Beat < 3; ++Beat) {
+        App->TickAfter(THistRecord::BeatMs);
+        QVERIFY(fMainDs->Hist.Record().WaitIdle());
+    }
+    App->Tick();
+    const QString Problem = QStringLiteral("Unable to write to ") + Dir.path() +
+                            QStringLiteral(" (not a regular file)");
+    QCOMPARE(Events(), (QStringList{"link Disconnect", "link " + Problem}));
+    QCOMPARE(fMainDs->Hist.Record().State().Waiting, 2);
     fMainDs->HistShow();
     QVERIFY2(fMainDs->fHistory->lblHeld->text().contains(
-                 QStringLiteral("not recording: cannot write ") + Dir.path()),
+                 QStringLiteral("not recording: ") + Problem +
+                 QStringLiteral("; 2 events wait for it in memory")),
              qPrintable(fMainDs->fHistory->lblHeld->text()));
+}
+
+// The mode message box runs inside the tick, which then skips every tick
+// until it closes: rows still reach the file, and the disk, within a second.
+void TstMainDsHist::recordWhileTheTickIsHeld() {
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("rec.csv"));
+    HistRecordSyncProc = [this](QFileDevice& F) {
+        ++Syncs;
+        return FileSync(F);
+    };
+    fMainDs->Hist.RecordOpen(Name);
+    TFakeModuleState State;
+    State.Mode = 1; // TCP client: refused with the message box
+    TFakeHttpModule Fake(&State);
+    QVERIFY(Fake.Listen());
+    fMainDs->edtIpAdr->setText(Fake.HostPort());
+    fMainDs->btnTrackSwClick();
+    App->TickAfter(10);
+    QVERIFY(WaitDone(MonitorState.TmSetXmlDone));
+    QVERIFY(fMainDs->Hist.Record().WaitIdle());
+    const TMessageBoxProc Saved = MessageBoxProc;
+    bool Shown = false;
+    MessageBoxProc = [&](QWidget*, const QString&) {
+        Shown = true;
+        const int Before = Syncs;
+        fMainDs->SttInfoStr(SttError, QStringLiteral("Sock err : 104"));
+        App->TickAfter(10); // skipped: the tick is busy
+        QTRY_VERIFY_WITH_TIMEOUT(FileBytes(Name).endsWith(",link,,,,,Sock err : 104\r\n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Syncs > Before, 5000);
+    };
+    App->TickAfter(10);
+    MessageBoxProc = Saved;
+    QVERIFY(Shown);
 }
 
 void TstMainDsHist::ctrlHAndMenuOpenOneWindow() {

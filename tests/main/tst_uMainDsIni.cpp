@@ -307,9 +307,10 @@ void TstMainDsIni::outerBounds() {
     fMainDs->show();
     QCOMPARE(fMainDs->size(), client);
 
-    // The minimum is an outer width.
-    fMainDs->resize(100, 300);
+    // The minimum is an outer width; the window may be made as low as the user likes.
+    fMainDs->resize(100, 30);
     QCOMPARE(fMainDs->width() + frame.left() + frame.right(), TfMainDs::MinOuterWidth);
+    QCOMPARE(fMainDs->height(), 30);
 
     // Saving writes the client grown by the frame.
     fMainDs->resize(850, 400);
@@ -407,18 +408,23 @@ void TstMainDsIni::placement_data() {
     Row("title bar where no screen is, body on the second", "Top=40\nLeft=820\n", None, Default);
     Row("title bar's last row on the second screen", "Top=71\nLeft=820\n", None, QPoint(820, 71));
     Row("right of every screen", "Left=1440\n", None, Default);
-    const int MinW = TfMainDs::MinOuterWidth;
-    const int MinH = TfMainDs::MinOuterHeight;
-    Row("height 0", "Height=0\n", None, Default, QSize(-1, MinH));
-    Row("height below 0", "Height=-300\n", None, Default, QSize(-1, MinH));
-    Row("smallest height", "Height=-2147483648\n", None, Default, QSize(-1, MinH));
-    Row("height under the minimum", "Height=50\n", None, Default, QSize(-1, MinH));
-    Row("height at the minimum", "Height=120\n", None, Default, QSize(-1, 120));
-    Row("height 0 in a frame", "Height=0\n", Frame, Default, QSize(-1, MinH));
-    Row("width 0", "Width=0\n", None, Default, QSize(MinW, -1));
-    Row("width below 0", "Width=-1\n", None, Default, QSize(MinW, -1));
+    // A width or height of 0 or less is no size: the layout's own, 904 x 423
+    // inside the frame, as a place off the screens is the default place.
+    const QSize Layout(904, 423);
+    const QSize Framed = Layout.grownBy(Frame);
+    Row("height 0", "Height=0\n", None, Default, Layout);
+    Row("height below 0", "Height=-300\n", None, Default, Layout);
+    Row("smallest height", "Height=-2147483648\n", None, Default, Layout);
+    Row("height 0 in a frame", "Height=0\n", Frame, Default, Framed);
+    Row("height 0 makes the width no size either", "Width=700\nHeight=0\n", None, Default, Layout);
+    Row("width 0", "Width=0\n", None, Default, Layout);
+    Row("width below 0", "Width=-1\nHeight=300\n", None, Default, Layout);
     Row("width and height 0, on the second screen", "Top=200\nLeft=900\nWidth=0\nHeight=0\n", Frame,
-        QPoint(900, 200), QSize(MinW, MinH));
+        QPoint(900, 200), Framed);
+    // Only the width has a minimum, as the layout always had: a low window is the user's choice.
+    Row("low height", "Width=700\nHeight=50\n", None, Default, QSize(700, 50));
+    Row("height of one pixel", "Height=1\n", None, Default, QSize(-1, 1));
+    Row("width under the minimum", "Width=300\nHeight=300\n", None, Default, QSize(500, 300));
 }
 
 void TstMainDsIni::placement() {

@@ -1,5 +1,6 @@
 #include "OrvaneLink.h"
 #include "TestApp.h"
+#include "base/uNameKeep.h"
 #include "main/uMainDs.h"
 #include "protocol/uOrvane97.h"
 
@@ -263,14 +264,25 @@ void TstOrvaneRecv::framing_data() {
         << "" << QByteArray() << "100"
         << "00"
         << "00" << Ok << true << QString::fromUtf8("Inputs:|100|");
+    // The start's length was damaged; it ends on a data byte 0x0D of the last
+    // answer (inputs 1, 3 and 4 on), and the link goes on without a time-out.
+    QTest::newRow("damaged length ending on a data byte gives the answers back")
+        << QByteArray::fromHex("2A6100173104000002"
+                               "2A61000631050000380D"
+                               "2A6100063104000D2C0D")
+        << 4 << 2 << ""
+        << ""
+        << "" << QByteArray() << "1011"
+        << "00"
+        << "00" << Ok << true << QString::fromUtf8("Inputs:|1011|");
     QByteArray HoldingIn5 = QByteArray::fromHex("2A61001231070001") + In5 + "zz";
     HoldingIn5.append(char(FrameSum(HoldingIn5) + 1)).append('\r');
-    QTest::newRow("damaged frame holding a good answer applies nothing")
+    QTest::newRow("damaged frame holding a good answer applies it")
         << HoldingIn5 << 3 << 2 << "010"
         << ""
-        << "" << QByteArray() << "010"
+        << "" << QByteArray() << "101"
         << ""
-        << "" << None << false << QString::fromUtf8("");
+        << "" << Ok << true << QString::fromUtf8("Inputs:|101|");
     QTest::newRow("refused frame is traced")
         << QByteArray::fromHex("2A61000631050001380D") << 3 << 2 << ""
         << ""
@@ -415,6 +427,12 @@ void TstOrvaneRecv::names_data() {
         << 7 << QByteArray::fromHex("03C8E8") << QString::fromUtf8("Čč");
     QTest::newRow("output name") << 8 << QByteArray::fromHex("03476174652020") << "Gate";
     QTest::newRow("output name empty") << 8 << QByteArray() << "Output 3";
+    // What is kept of a long name is its start; the log keeps no more.
+    const QByteArray Long = "Pump" + QByteArray(60000, 'n') + "  ";
+    QTest::newRow("input name longer than what is kept")
+        << 7 << ('\x03' + Long) << QString::fromLatin1(Long.left(NameKeepMax));
+    QTest::newRow("output name longer than what is kept")
+        << 8 << ('\x03' + Long.right(NameKeepMax + 3)) << QString(NameKeepMax, u'n');
 }
 
 void TstOrvaneRecv::names() {

@@ -1,9 +1,10 @@
 #include "OrvaneLink.h"
 #include "RunsUnderWine.h"
+#include "SysNumber.h"
 #include "TestApp.h"
 #include "main/uMainDs.h"
 #include "main/uSockCli.h"
-#include "platform/uSockSysErr.h"
+#include "protocol/uOrvane97.h"
 #include "ui/uDebug.h"
 
 #include <QLabel>
@@ -14,6 +15,20 @@
 #include <QTest>
 
 #include <memory>
+
+namespace {
+
+// The system's numbers, as its documentation writes them.
+const int Refused = SysNumber(111, 10061);
+const int Reset = SysNumber(104, 10054);
+const int Aborted = SysNumber(32, 10053);
+const int TimedOut = SysNumber(110, 10060);
+const int HostUnreach = SysNumber(113, 10065);
+const int NetUnreach = SysNumber(101, 10051);
+const int Again = SysNumber(11, 10035);
+const int Other = SysNumber(5, 10107);
+
+} // namespace
 
 class TstSock : public QObject {
     Q_OBJECT
@@ -39,6 +54,7 @@ private slots:
     void errorHandler();
     void readsAreStagedInOrder();
     void readDuringTheMoveGoesToTheSecondStage();
+    void readsStopAtTheCapAndResumeBelowIt();
     void errorCodes_data();
     void errorCodes();
     void orderlyClose_data();
@@ -196,12 +212,12 @@ void TstSock::refusedConnect() {
     QSignalSpy Disconnects(fMainDs->SockCli, &QTcpSocket::disconnected);
     Link.Aim();
     QVERIFY(fMainDs->SockCliOrvOn());
-    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : %1").arg(SockErrRefused), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : %1").arg(Refused), 5000);
     QVERIFY(!fMainDs->SockCliActive());
     QCOMPARE(MonitorState.TmSockClose, Now() + 1000);
     QCOMPARE(MonitorState.TmGetNames, NeverTime);
     QTest::qWait(20);
-    QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(SockErrRefused));
+    QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(Refused));
 }
 
 // An orderly close by the module is a disconnect and nothing else; a reset is
@@ -211,15 +227,15 @@ void TstSock::remoteClose_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("close") << false << QStringList{"Disconnect"};
     QTest::newRow("reset") << true
-                           << QStringList{QStringLiteral("Sock err : %1").arg(SockErrReset),
-                                          "Disconnect"};
+                           << QStringList{QStringLiteral("Sock err : %1").arg(Reset), "Disconnect"};
 }
 
 void TstSock::remoteClose() {
     QFETCH(bool, reset);
     QFETCH(QStringList, lines);
     if (reset && RunsUnderWine())
-        QSKIP("Wine reports a reset as an orderly close: no error in its close notification");
+        QSKIP("Wine reports the fake module's reset as an orderly close (no reason in the close "
+              "notice, none in the read); tst_uSockSysErr_win shows a reset told in either order");
     TOrvaneLink Link(1, 1);
     QVERIFY(Link.Open());
     MonitorState.Tracking = true;
@@ -258,10 +274,10 @@ void TstSock::errorHandler() {
     for (bool Tracking : {false, true}) {
         MonitorState.Tracking = Tracking;
         MonitorState.TmSockClose = NeverTime;
-        int Code = SockErrReset;
+        int Code = Reset;
         fMainDs->SockCliError(Code);
         QCOMPARE(Code, 0);
-        QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(SockErrReset));
+        QCOMPARE(Status(), QStringLiteral("Sock err : %1").arg(Reset));
         QCOMPARE(MonitorState.TmSockClose, Tracking ? Now() + 1000 : NeverTime);
     }
 }
@@ -286,24 +302,80 @@ void TstSock::readDuringTheMoveGoesToTheSecondStage() {
     QVERIFY(MonitorState.RxStage.isEmpty());
 }
 
+// A flood of answers larger than the cap and Qt's buffer together: the read
+// events stop taking bytes at the cap and leave the rest in the socket; the
+// ticks take it as they make room, with no new read event, and the framing
+// sees every answer once, in order.
+void TstSock::readsStopAtTheCapAndResumeBelowIt() {
+    TOrvaneLink Link(1, 1);
+    QVERIFY(Link.Open());
+    auto& M = MonitorState;
+    M.DebugOn = true;
+    fDebug->MaxLi = 100000;
+    fDebug->lst1->clear();
+    // Identification answers numbered in their data: the log names each one.
+    const auto Numbered = [](int I) {
+        return Answer(OrvSigIdent, OrvAckOk,
+                      QByteArray::number(I).rightJustified(8, '0').leftJustified(1000, 'x'));
+    };
+    // Three and a half times the cap: more than the backlog and Qt's buffer hold.
+    const int Count = static_cast<int>(7 * RxBacklogMax / 2 / Numbered(0).size()) + 1;
+    QByteArray Stream;
+    for (int I = 0; I < Count; ++I)
+        Stream.append(Numbered(I));
+    const auto Backlog = [&M] { return M.RxStage.size() + M.RxStage2.size() + M.RxBuf.size(); };
+    qsizetype Peak = 0;
+    // Runs after the program's own read handler, connected before it.
+    connect(fMainDs->SockCli, &QTcpSocket::readyRead, this, [&] { Peak = qMax(Peak, Backlog()); });
+
+    Link.Module.SendRaw(Stream);
+    // Read events until the socket's own buffer is full as well.
+    QTRY_COMPARE_WITH_TIMEOUT(fMainDs->SockCli->bytesAvailable(), RxBacklogMax, 5000);
+    QCOMPARE(M.RxStage.size(), RxBacklogMax);
+    QCOMPARE(Peak, RxBacklogMax);
+
+    // No event between these ticks: the socket says nothing new, yet the
+    // second tick takes what the first made room for.
+    App->Tick();
+    QCOMPARE(fMainDs->SockCli->bytesAvailable(), RxBacklogMax);
+    App->Tick();
+    QVERIFY(fMainDs->SockCli->bytesAvailable() < RxBacklogMax);
+    QVERIFY(Backlog() < RxBacklogMax);
+
+    QStringList Seen;
+    const auto Numbers = [&Seen] {
+        Seen.clear();
+        for (const QString& Line : DebugLines())
+            if (Line.startsWith(QLatin1String("Info : ")))
+                Seen.append(Line.mid(7, 8));
+        return Seen.size();
+    };
+    QVERIFY(App->TickUntil([&] {
+        Peak = qMax(Peak, Backlog());
+        return Numbers() >= Count;
+    }));
+    QCOMPARE(Seen.size(), Count);
+    for (int I = 0; I < Count; ++I)
+        QCOMPARE(Seen[I], QString::number(I).rightJustified(8, u'0'));
+    QVERIFY(Peak <= RxBacklogMax);
+}
+
 void TstSock::errorCodes_data() {
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("code");
     using S = QAbstractSocket;
-    QTest::newRow("refused") << int(S::ConnectionRefusedError) << "Connection refused"
-                             << SockErrRefused;
+    QTest::newRow("refused") << int(S::ConnectionRefusedError) << "Connection refused" << Refused;
     QTest::newRow("reset by the module")
-        << int(S::RemoteHostClosedError) << "The remote host closed the connection" << SockErrReset;
+        << int(S::RemoteHostClosedError) << "The remote host closed the connection" << Reset;
     QTest::newRow("timed out") << int(S::SocketTimeoutError) << "Socket operation timed out"
-                               << SockErrTimedOut;
+                               << TimedOut;
     QTest::newRow("connect timed out")
-        << int(S::NetworkError) << "Connection timed out" << SockErrTimedOut;
-    QTest::newRow("host unreachable")
-        << int(S::NetworkError) << "Host unreachable" << SockErrHostUnreach;
+        << int(S::NetworkError) << "Connection timed out" << TimedOut;
+    QTest::newRow("host unreachable") << int(S::NetworkError) << "Host unreachable" << HostUnreach;
     QTest::newRow("network unreachable")
-        << int(S::NetworkError) << "Network unreachable" << SockErrNetUnreach;
-    QTest::newRow("unknown") << int(S::UnknownSocketError) << "Unknown error" << SockErrOther;
+        << int(S::NetworkError) << "Network unreachable" << NetUnreach;
+    QTest::newRow("unknown") << int(S::UnknownSocketError) << "Unknown error" << Other;
 }
 
 void TstSock::errorCodes() {
@@ -319,14 +391,13 @@ void TstSock::orderlyClose_data() {
     QTest::addColumn<bool>("orderly");
     using S = QAbstractSocket;
     QTest::newRow("closed, error number left over")
-        << int(S::RemoteHostClosedError) << SockErrAgain << true;
+        << int(S::RemoteHostClosedError) << Again << true;
     QTest::newRow("closed, error number clear") << int(S::RemoteHostClosedError) << 0 << true;
-    QTest::newRow("reset on receive") << int(S::RemoteHostClosedError) << SockErrReset << false;
-    QTest::newRow("send after the close")
-        << int(S::RemoteHostClosedError) << SockErrAborted << false;
-    QTest::newRow("refused") << int(S::ConnectionRefusedError) << SockErrRefused << false;
+    QTest::newRow("reset on receive") << int(S::RemoteHostClosedError) << Reset << false;
+    QTest::newRow("send after the close") << int(S::RemoteHostClosedError) << Aborted << false;
+    QTest::newRow("refused") << int(S::ConnectionRefusedError) << Refused << false;
     QTest::newRow("timed out") << int(S::SocketTimeoutError) << 0 << false;
-    QTest::newRow("network") << int(S::NetworkError) << SockErrHostUnreach << false;
+    QTest::newRow("network") << int(S::NetworkError) << HostUnreach << false;
 }
 
 void TstSock::orderlyClose() {

@@ -1,9 +1,9 @@
 // The TCP road through the tick: a fake module on loopback, the clock injected.
 #include "FakeHttpModule.h"
 #include "OrvaneLink.h"
+#include "SysNumber.h"
 #include "TestApp.h"
 #include "main/uMainDs.h"
-#include "platform/uSockSysErr.h"
 #include "protocol/uOrvane97.h"
 
 #include <QLabel>
@@ -247,8 +247,8 @@ void TstTcpRoad::refusedConnectionRetries() {
         fMainDs->lblSttInfo->clear();
         App->TickAfter(1);
         QCOMPARE(Attempts(), Retry);
-        QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Sock err : %1").arg(SockErrRefused),
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Status(),
+                                  QStringLiteral("Sock err : %1").arg(SysNumber(111, 10061)), 5000);
         QCOMPARE(M.TmSockClose, Now() + 1000);
         App->TickAfter(1001);
         QCOMPARE(M.TmSockOpen, Now() + 30000);

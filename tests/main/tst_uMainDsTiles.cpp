@@ -175,6 +175,18 @@ void TstMainDsTiles::names_data() {
     QTest::newRow("input 3 default") << false << 2 << QString() << true << "Input 3";
     QTest::newRow("output 5 default") << true << 4 << QString() << true << "Output 5";
     QTest::newRow("named") << true << 1 << QStringLiteral("Čerpadlo") << true << "Čerpadlo";
+    // Names the tile cannot show whole, and lines: only the start of each
+    // line is measured.
+    QTest::newRow("wider than the tile")
+        << false << 0 << QStringLiteral("Pump ") + QString(250, u'n') << true
+        << QStringLiteral("Pump ") + QString(250, u'n');
+    QTest::newRow("narrow letters")
+        << true << 0 << QString(120, u'i') << true << QString(120, u'i');
+    QTest::newRow("two lines") << false << 1 << QStringLiteral("Pump\nHall") << true
+                               << QStringLiteral("Pump\nHall");
+    QTest::newRow("a break after a long line")
+        << true << 2 << QString(200, u'm') + QStringLiteral("\nx") << true
+        << QString(200, u'm') + QStringLiteral("\nx");
     QTest::newRow("index -1") << false << -1 << QStringLiteral("x") << false << "";
     QTest::newRow("index = count") << true << 5 << QStringLiteral("x") << false << "";
 }
@@ -198,8 +210,10 @@ void TstMainDsTiles::names() {
         QVERIFY(L->font().bold());
         QCOMPARE(L->font().pointSize(), 10);
         QCOMPARE(L->foregroundRole(), QPalette::WindowText);
-        // Sized to the text, not cut.
-        QCOMPARE(L->width(), L->sizeHint().width());
+        // Sized to the text as far as the tile shows it.
+        const int Room = L->parentWidget()->width() - L->x();
+        QCOMPARE(L->width(), qMin(L->sizeHint().width(), Room));
+        QCOMPARE(L->height(), L->sizeHint().height());
     } else {
         for (const TPnlIn& T : W->PnlIn)
             QVERIFY(T.lblName->text().isEmpty());

@@ -1,6 +1,7 @@
 // Reading the module's web documents, and starting their requests.
 #include "FakeHttpModule.h"
 #include "TestApp.h"
+#include "base/uNameKeep.h"
 #include "main/uMainDs.h"
 #include "ui/uDebug.h"
 #include "web/uWebDoc.h"
@@ -610,6 +611,46 @@ private slots:
         SetAnswer(200, Body);
         QVERIFY(fMainDs->GetFreshXmlEnd());
         QCOMPARE(fMainDs->lbl4->text(), Name);
+    }
+
+    // A name is kept to its start wherever it enters: the tile's label, the
+    // module's name, the history. A label is measured only as far as its tile
+    // shows it.
+    void longNamesAreCut_data() {
+        QTest::addColumn<bool>("Settings");
+        QTest::addColumn<QString>("Body");
+        const QString L = QStringLiteral("Pump") + QString(400000, u'n');
+        QTest::newRow("settings document")
+            << true
+            << QStringLiteral("<set box=\"1\" mode=\"3\"/><set box=\"8\" name=\"%1\"/>"
+                              "<set box=\"10\"><item id=\"1\" name=\"%1\"/></set>"
+                              "<set box=\"11\"><item id=\"1\" name=\"%1\"/></set>")
+                   .arg(L);
+        QTest::newRow("live-state document")
+            << false
+            << QStringLiteral("<x><status location=\"%1\"/><din id=\"1\" name=\"%1\" val=\"1\"/>"
+                              "<dout id=\"1\" name=\"%1\" val=\"0\"/>")
+                   .arg(L);
+    }
+
+    void longNamesAreCut() {
+        QFETCH(bool, Settings);
+        QFETCH(QString, Body);
+        const QString Kept = QStringLiteral("Pump") + QString(NameKeepMax - 4, u'n');
+        SetAnswer(200, Body);
+        QVERIFY(Settings ? fMainDs->GetSettingsXmlEnd() : fMainDs->GetFreshXmlEnd());
+        QCOMPARE(fMainDs->lbl4->text(), Kept);
+        QCOMPARE(fMainDs->PnlIn.size(), 1);
+        QCOMPARE(fMainDs->PnlOut.size(), 1);
+        for (const QLabel* Name : {fMainDs->PnlIn[0].lblName, fMainDs->PnlOut[0].lblName}) {
+            QCOMPARE(Name->text(), Kept);
+            QCOMPARE(Name->geometry().right(), Name->parentWidget()->width() - 1);
+            QCOMPARE(Name->height(), Name->sizeHint().height());
+        }
+        if (!Settings) {
+            QCOMPARE(fMainDs->Hist.TileName(THistSide::Input, 1), Kept);
+            QCOMPARE(fMainDs->Hist.TileName(THistSide::Output, 1), Kept);
+        }
     }
 
     // ---- start operations --------------------------------------------------

@@ -63,7 +63,7 @@ QByteArray DamagedName() {
 }
 
 // A damaged answer whose data holds a whole good inputs answer and then two
-// more bytes: the good answer is its data, not a frame of its own.
+// more bytes.
 QByteArray DamagedHoldingAnswer() {
     QByteArray F = Hex("2A61001231070001") + Inputs() + "zz";
     F.append(char(FrameSum(F) + 1));
@@ -167,10 +167,21 @@ void TstOrvaneFraming::streams_data() {
     QTest::newRow("damaged length swallowing an answer and the start of the next")
         << TPieces{Swallowing + Out00 + In49.left(4), In49.mid(4)}
         << QStringList{QStringLiteral("5 0: 00"), QStringLiteral("4 0: 49")} << 0 << QByteArray();
-    QTest::newRow("damaged frame holding a good answer is refused whole")
-        << TPieces{DamagedHoldingAnswer()} << QStringList{} << 1 << QByteArray();
+    // A damaged length that ends on a data byte 0x0D (inputs 1, 3 and 4 on)
+    // of the second answer behind it.
+    const QByteArray OnDataCr = Hex("2A6100173104000002");
+    const QByteArray In0D = Hex("2A610006310400"
+                                "0D2C0D");
+    const QStringList OutAndIn{QStringLiteral("5 0: 00"), QStringLiteral("4 0: 0d")};
+    QTest::newRow("damaged length ending on a data byte gives the answers back")
+        << TPieces{OnDataCr + Out00 + In0D} << OutAndIn << 1 << QByteArray();
+    QTest::newRow("damaged length ending on a data byte, the last answer in two reads")
+        << TPieces{OnDataCr + Out00 + In0D.left(8), In0D.mid(8)} << OutAndIn << 1 << QByteArray();
+    QTest::newRow("damaged frame holding a good answer gives it back")
+        << TPieces{DamagedHoldingAnswer()} << QStringList{InputsTaken} << 1 << QByteArray();
     QTest::newRow("damaged frame holding a good answer, good answer behind")
-        << TPieces{DamagedHoldingAnswer() + Out} << QStringList{OutputsTaken} << 1 << QByteArray();
+        << TPieces{DamagedHoldingAnswer() + Out} << QStringList{InputsTaken, OutputsTaken} << 1
+        << QByteArray();
     // The look-ahead takes only complete good frames: a waiting answer whose
     // data looks like a frame start is not given up for it.
     const QByteArray NoCr = Hex("2A6100053103003B0E");

@@ -21,6 +21,7 @@ TTestApp::TTestApp() {
     qputenv(IniUserPlaceVar, UserDir.path().toLocal8Bit());
     ResetMonitorState();
     ClockSetNow(StartTime);
+    ClockSetWall(WallStart);
     CreateTopLevelObjects();
     fMainDs->tmr1->stop();
     MonitorState.IniPath = Dir.path() + QDir::separator();

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-// Fresh monitor state, a frozen clock and the five top-level objects, with the
+// Fresh monitor state, frozen clocks and the five top-level objects, with the
 // real 10 ms timer stopped: a test moves time and ticks by hand. The settings
 // file goes to a folder of its own (IniDir); per-user settings to another
 // (UserConfigDir, as the per-user place's variable, IniUserPlaceVar), never to the real home.
@@ -34,6 +34,8 @@ public:
     QString UserConfigDir() const { return UserDir.path(); }
 
     static constexpr TDeadline StartTime = 1'000'000'000;
+    // The wall clock at the start: 2026-12-12T21:05:03Z.
+    static constexpr qint64 WallStart = 1'797'109'503'000;
 
 private:
     QTemporaryDir Dir;

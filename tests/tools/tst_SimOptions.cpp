@@ -64,6 +64,10 @@ void TstSimOptions::refused_data() {
                                                    << "--orv-frames-before";
     QTest::newRow("hang and drop") << "--http-hang --http-drop"
                                    << "exclude";
+    QTest::newRow("endless flood and a timed one") << "--orv-flood --orv-flood-for 5"
+                                                   << "exclude";
+    QTest::newRow("timed flood below 0") << "--orv-flood-for -1"
+                                         << "--orv-flood-for";
 }
 
 void TstSimOptions::refused() {
@@ -83,8 +87,8 @@ void TstSimOptions::accepted() {
     QVERIFY2(ParseSimOptions(
                  Args(QStringLiteral("--mode 3 --address 127.0.0.2 --http-port 0 --orvane-port 0 "
                                      "--inputs 0 --outputs 256 --toggle-ms 10 --http-status 404 "
-                                     "--orv-silent-after 5 --orv-flood --orv-frames-before 2000 "
-                                     "--quiet")),
+                                     "--orv-silent-after 5 --orv-flood-for 30 "
+                                     "--orv-frames-before 2000 --quiet")),
                  O, Error),
              qPrintable(Error));
     QCOMPARE(O.Mode, 3);
@@ -96,10 +100,15 @@ void TstSimOptions::accepted() {
     QCOMPARE(O.ToggleMs, 10);
     QCOMPARE(O.HttpStatus, 404);
     QCOMPARE(O.OrvSilentAfterS, 5);
-    QVERIFY(O.OrvFlood);
+    QVERIFY(!O.OrvFlood);
+    QCOMPARE(O.OrvFloodForS, 30);
     QCOMPARE(O.OrvFramesBefore, 2000);
     QVERIFY(O.Quiet);
     QVERIFY(!O.Help);
+
+    QVERIFY2(ParseSimOptions(Args(QStringLiteral("--orv-flood")), O, Error), qPrintable(Error));
+    QVERIFY(O.OrvFlood);
+    QCOMPARE(O.OrvFloodForS, 0);
 
     // No Orvane port in WEB mode, so one number for both is harmless there.
     QVERIFY2(ParseSimOptions(Args(QStringLiteral("--mode 3 --http-port 9000 --orvane-port 9000")),

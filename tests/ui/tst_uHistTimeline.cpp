@@ -44,6 +44,8 @@ private slots:
     void levels_data();
     void levels();
     void rowsFollowTheTiles();
+    void nothingBeforeTheOldestHeld_data();
+    void nothingBeforeTheOldestHeld();
     void zoomStaysWithinItsBounds();
     void dragPansAndHomeFollowsAgain();
 };
@@ -121,6 +123,41 @@ void TstHistTimeline::rowsFollowTheTiles() {
     const int X = THistTimeline::NameW + 895;
     QCOMPARE(QColor(Img.pixel(X, View->RowTop(3) + 8)), QColor(0xE7, 0x99, 0x4A));
     QCOMPARE(QColor(Img.pixel(X, View->RowTop(2) + 8)), QColor(Qt::white));
+}
+
+void TstHistTimeline::nothingBeforeTheOldestHeld_data() {
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<QColor>("high");
+    QTest::addColumn<QColor>("low");
+    const QColor NotHeld(0xF4, 0xF4, 0xF4), Orange(0xE7, 0x99, 0x4A), Grey(0xC0, 0xC0, 0xBF),
+        White(Qt::white);
+    QTest::newRow("before the first event ever") << qint64(500) << NotHeld << NotHeld;
+    QTest::newRow("where events went") << qint64(2500) << NotHeld << NotHeld;
+    QTest::newRow("just before the oldest held") << qint64(2990) << NotHeld << NotHeld;
+    QTest::newRow("the oldest held") << qint64(3500) << White << Grey;
+    QTest::newRow("after it") << qint64(4500) << Orange << Orange;
+}
+
+// A ring of three: 0 at 1 s, 1 at 2 s, 0 at 3 s, 1 at 4 s, 0 at 6 s; the first
+// two went. The level the first two left is known only from the oldest held on.
+void TstHistTimeline::nothingBeforeTheOldestHeld() {
+    QFETCH(qint64, at);
+    QFETCH(QColor, high);
+    QFETCH(QColor, low);
+    THistRing Small(3);
+    qint32 State = 0;
+    for (qint64 At : {1000, 2000, 3000, 4000, 6000}) {
+        Small.Append(Tile(At, At == 1000 ? THistKind::Baseline : THistKind::State, 1, State));
+        State ^= 1;
+    }
+    QCOMPARE(Small.Dropped(), 2);
+    THistTimeline V(&Small, [this] { return WallNow; });
+    V.resize(THistTimeline::NameW + PlotW, THistTimeline::AxisH + THistTimeline::RowH);
+    V.SetView(T0 + 10000, 10000);
+    const QImage Img = V.grab().toImage();
+    const int X = V.XOfTime(T0 + at);
+    QCOMPARE(QColor(Img.pixel(X, V.RowTop(0) + 8)), high);
+    QCOMPARE(QColor(Img.pixel(X, V.RowTop(0) + THistTimeline::RowH - 6)), low);
 }
 
 void TstHistTimeline::zoomStaysWithinItsBounds() {

@@ -41,6 +41,7 @@ private slots:
     void listNewestFirst();
     void listLetsDroppedEventsGo();
     void closedWindowLooksAtNothing();
+    void listReadsOnlyWhatIsHeld();
     void pictureIsTheTimeline();
 };
 
@@ -68,8 +69,9 @@ void TstHistory::listLetsDroppedEventsGo() {
         for (qsizetype I = 0; I < N; ++I)
             fMainDs->PnlInSetColor(0, int(I % 2));
         W->Refresh();
-        QCOMPARE(W->lstEvents->model()->rowCount(), qMin(fMainDs->Hist.Count(), HistRingCap));
-        const THistRing& R = fMainDs->Hist;
+        QCOMPARE(W->lstEvents->model()->rowCount(),
+                 qMin(fMainDs->Hist.Ring().Count(), HistRingCap));
+        const THistRing& R = fMainDs->Hist.Ring();
         const QString Newest = QString::number(R.At(R.EndSeqNo() - 1).State);
         QCOMPARE(W->lstEvents->model()->index(0, THistListModel::ColState).data().toString(),
                  Newest);
@@ -87,6 +89,43 @@ void TstHistory::closedWindowLooksAtNothing() {
     // Shown again, it catches up at once.
     fMainDs->HistShow();
     QCOMPARE(W->lstEvents->model()->rowCount(), 1);
+}
+
+// Between a wrap and the next refresh the view still asks for the rows it had:
+// those whose events went must not show the events now in their slots.
+void TstHistory::listReadsOnlyWhatIsHeld() {
+    THistRing R(4);
+    THistListModel M(&R);
+    THistEvent E;
+    E.Kind = THistKind::State;
+    E.Side = THistSide::Input;
+    E.No = 1;
+    for (int I = 0; I < 4; ++I) {
+        E.Time = I;
+        E.State = I;
+        R.Append(E);
+    }
+    M.Refresh();
+    QCOMPARE(M.index(3, THistListModel::ColState).data().toString(), QStringLiteral("0"));
+    for (int I = 4; I < 7; ++I) {
+        E.Time = I;
+        E.State = I;
+        R.Append(E);
+    }
+    // Shown newest first: states 3, 2, 1, 0; only 3 is still held.
+    QCOMPARE(M.rowCount(), 4);
+    QCOMPARE(M.index(0, THistListModel::ColState).data().toString(), QStringLiteral("3"));
+    for (int Row = 1; Row < 4; ++Row) {
+        for (int Col = 0; Col < THistListModel::ColumnCount; ++Col)
+            QVERIFY2(M.index(Row, Col).data().toString().isEmpty(),
+                     qPrintable(QStringLiteral("row %1 column %2: %3")
+                                    .arg(Row)
+                                    .arg(Col)
+                                    .arg(M.index(Row, Col).data().toString())));
+    }
+    M.Refresh();
+    QCOMPARE(M.rowCount(), 4);
+    QCOMPARE(M.index(3, THistListModel::ColState).data().toString(), QStringLiteral("3"));
 }
 
 void TstHistory::pictureIsTheTimeline() {

@@ -164,6 +164,7 @@ int main(int argc, char* argv[]) {
     Orvane.SetPieceSize(Opt.OrvPieceBytes);
 
     QTimer ToggleTimer, DropTimer, GarbageTimer, FloodTimer;
+    bool FloodTimed = false;
     if (Opt.ToggleMs > 0 && Opt.Inputs > 0) {
         // A walking bit, so every input changes now and then.
         QObject::connect(&ToggleTimer, &QTimer::timeout, [&State, Verbose, Step = 0]() mutable {
@@ -204,7 +205,7 @@ int main(int argc, char* argv[]) {
                   .arg(Opt.OrvFramesBefore));
     }
 
-    if (Opt.Mode == 0 && Opt.OrvFlood) {
+    if (Opt.Mode == 0 && (Opt.OrvFlood || Opt.OrvFloodForS > 0)) {
         // As fast as the other side takes it, never more than a few chunks ahead.
         Orvane.SetAnswering(false);
         QByteArray Chunk;
@@ -215,7 +216,28 @@ int main(int argc, char* argv[]) {
                 Orvane.SendRaw(Chunk);
         });
         FloodTimer.start(1);
-        Print(QStringLiteral("fault: a flood of \"*a\" to every Orvane client"));
+        if (Opt.OrvFlood) {
+            Print(QStringLiteral("fault: a flood of \"*a\" to every Orvane client"));
+        } else {
+            Print(QStringLiteral("fault: a flood of \"*a\" to every Orvane client, for %1 s from "
+                                 "the first connection")
+                      .arg(Opt.OrvFloodForS));
+            const auto FloodEnd = [&Orvane, &FloodTimer, &Opt] {
+                FloodTimer.stop();
+                Orvane.SetAnswering(!Opt.OrvSilent);
+                Print(
+                    QStringLiteral("fault: the flood ends, %1 bytes sent").arg(Orvane.BytesSent()));
+            };
+            // Timed from the first connection, so that the client's start-up
+            // does not eat into it.
+            QObject::connect(&Orvane, &TFakeOrvaneModule::ClientConnected,
+                             [&Orvane, &FloodTimed, &Opt, FloodEnd] {
+                                 if (FloodTimed)
+                                     return;
+                                 FloodTimed = true;
+                                 QTimer::singleShot(Opt.OrvFloodForS * 1000, &Orvane, FloodEnd);
+                             });
+        }
     }
 
     const QString Host = Opt.Address.toString();

@@ -146,6 +146,7 @@ void TFakeOrvaneModule::OnNewConnection() {
         ++Accepted;
         Clients.append(C);
         connect(C, &QTcpSocket::readyRead, this, [this, C] { OnReadyRead(C); });
+        connect(C, &QTcpSocket::bytesWritten, this, [this](qint64 N) { Sent += N; });
         connect(C, &QTcpSocket::disconnected, this, [this, C] {
             Clients.removeOne(C);
             RxBufs.remove(C);

@@ -55,6 +55,8 @@ public:
     void SendRaw(const QByteArray& Bytes);
     // Bytes written but not yet taken by the system, the most of any client.
     qint64 BytesToWrite() const;
+    // Bytes the system has taken to send, to every client since construction.
+    qint64 BytesSent() const { return Sent; }
 
     // Every frame received, in order, as it came on the wire.
     const QList<QByteArray>& Received() const { return Frames; }
@@ -97,5 +99,6 @@ private:
     bool Answering = true;
     int PieceSize = 0;
     int Accepted = 0;
+    qint64 Sent = 0;
     std::function<void(const QString&)> LogFn;
 };

@@ -66,6 +66,12 @@ struct TOpt {
     QCommandLineOption Flood{QStringLiteral("orv-flood"),
                              QStringLiteral("Fault: once connected, send \"*a\" over and over,\n"
                                             "without end, and answer nothing.")};
+    QCommandLineOption FloodFor{QStringLiteral("orv-flood-for"),
+                                QStringLiteral("Fault: from the first Orvane connection on, for\n"
+                                               "this many seconds send \"*a\" as fast as it is\n"
+                                               "taken and answer nothing; then stop and answer\n"
+                                               "again. The end prints the bytes sent."),
+                                QStringLiteral("s"), QStringLiteral("0")};
     QCommandLineOption FramesBefore{
         QStringLiteral("orv-frames-before"),
         QStringLiteral("Fault: send this many good answers that change\n"
@@ -116,11 +122,11 @@ void Describe(QCommandLineParser& P, const TOpt& O) {
         "Stop it with Ctrl-C."));
     P.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     P.addHelpOption();
-    P.addOptions({O.Mode,     O.Address,      O.HttpPort,    O.OrvPort,   O.Inputs,
-                  O.Outputs,  O.Name,         O.Serial,      O.InNames,   O.OutNames,
-                  O.Toggle,   O.Silent,       O.SilentAfter, O.DropEvery, O.GarbageEvery,
-                  O.Flood,    O.FramesBefore, O.Pieces,      O.HttpDelay, O.HttpStatus,
-                  O.HttpHang, O.HttpDrop,     O.Answers,     O.Quiet});
+    P.addOptions({O.Mode,       O.Address,  O.HttpPort,     O.OrvPort,   O.Inputs,
+                  O.Outputs,    O.Name,     O.Serial,       O.InNames,   O.OutNames,
+                  O.Toggle,     O.Silent,   O.SilentAfter,  O.DropEvery, O.GarbageEvery,
+                  O.Flood,      O.FloodFor, O.FramesBefore, O.Pieces,    O.HttpDelay,
+                  O.HttpStatus, O.HttpHang, O.HttpDrop,     O.Answers,   O.Quiet});
 }
 
 // Names from a comma list, filled up with Prefix + number.
@@ -185,6 +191,7 @@ bool ParseSimOptions(const QStringList& Args, TSimOptions& Options, QString& Err
         !Int(O.SilentAfter, 0, 86400, R.OrvSilentAfterS) ||
         !Int(O.DropEvery, 0, 86400, R.OrvDropEveryS) ||
         !Int(O.GarbageEvery, 0, 86400, R.OrvGarbageEveryS) ||
+        !Int(O.FloodFor, 0, 86400, R.OrvFloodForS) ||
         !Int(O.FramesBefore, 0, 100000, R.OrvFramesBefore) ||
         !Int(O.Pieces, 0, 65536, R.OrvPieceBytes) || !Int(O.HttpDelay, 0, 600000, R.HttpDelayMs) ||
         !Int(O.HttpStatus, 100, 599, R.HttpStatus))
@@ -222,6 +229,10 @@ bool ParseSimOptions(const QStringList& Args, TSimOptions& Options, QString& Err
         return false;
     R.OrvSilent = P.isSet(O.Silent);
     R.OrvFlood = P.isSet(O.Flood);
+    if (R.OrvFlood && R.OrvFloodForS > 0) {
+        Error = QStringLiteral("--orv-flood and --orv-flood-for exclude each other");
+        return false;
+    }
     R.HttpHang = P.isSet(O.HttpHang);
     R.HttpDrop = P.isSet(O.HttpDrop);
     if (R.HttpHang && R.HttpDrop) {

@@ -22,6 +22,7 @@ struct TSimOptions {
     int OrvDropEveryS = 0;
     int OrvGarbageEveryS = 0;
     bool OrvFlood = false;
+    int OrvFloodForS = 0;
     int OrvFramesBefore = 0;
     int OrvPieceBytes = 0;
     int HttpDelayMs = 0;

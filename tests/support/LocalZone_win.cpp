@@ -1,0 +1,5 @@
+#include "LocalZone.h"
+
+bool LocalZoneSet(const char*) {
+    return false;
+}

@@ -1,0 +1,5 @@
+#include "SysNumber.h"
+
+int SysNumber(int Linux, int) {
+    return Linux;
+}

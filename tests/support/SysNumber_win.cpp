@@ -1,0 +1,5 @@
+#include "SysNumber.h"
+
+int SysNumber(int, int Windows) {
+    return Windows;
+}
