@@ -3,6 +3,7 @@
 #include "bridge/uBridgeDiscovery.h"
 #include "bridge/uMqttCli.h"
 #include "platform/uFileIdentity.h"
+#include "platform/uTlsSystemRoots.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -239,6 +240,9 @@ TCmdLine CmdLineParse(const QStringList& Args, const QStringList& UsualSettings)
                     .arg(Ca, Ca.isEmpty() ? QString() : QStringLiteral(": ") + F.errorString()));
         B.CaFile = QDir::cleanPath(QDir::current().absoluteFilePath(Ca));
     }
+    if (B.Url.Tls && B.CaFile.isEmpty() && !TlsSystemRootsFound())
+        return Wrong(QStringLiteral("--mqtt: name the broker's CA with --mqtt-ca FILE; the TLS "
+                                    "library cannot read this system's certificate store."));
     if (P.isSet(MqttPasswordFile) && P.value(MqttPasswordFile).isEmpty())
         return Wrong(QStringLiteral("the option '--mqtt-password-file' needs a file name."));
     if (!PasswordRead(P.value(MqttPasswordFile), B.Password, Why))

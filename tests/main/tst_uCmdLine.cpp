@@ -315,6 +315,14 @@ void TstCmdLine::bridgeOptions_data() {
     QTest::newRow("a CA for a plain broker")
         << QStringList{"--mqtt", Url, "--mqtt-ca", "/etc/hostname"} << "is for an mqtts://"
         << "" << false << false << "";
+#ifdef Q_OS_WIN
+    const char* const StoreUnread = "--mqtt-ca FILE";
+#else
+    const char* const StoreUnread = "";
+#endif
+    QTest::newRow("TLS without a CA: the system's store where it can be read")
+        << QStringList{"--mqtt", "mqtts://broker.lan/plant/hall"} << StoreUnread << ""
+        << false << false << "";
     QTest::newRow("a password in the URL")
         << QStringList{"--mqtt", "mqtt://u:pw@h"} << "--mqtt-password-file"
         << "" << false << false << "";
