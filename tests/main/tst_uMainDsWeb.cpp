@@ -648,8 +648,8 @@ private slots:
             QCOMPARE(Name->height(), Name->sizeHint().height());
         }
         if (!Settings) {
-            QCOMPARE(fMainDs->Hist.TileName(THistSide::Input, 1), Kept);
-            QCOMPARE(fMainDs->Hist.TileName(THistSide::Output, 1), Kept);
+            QCOMPARE(fMainDs->Hist.Ring().TileName(THistSide::Input, 1), Kept);
+            QCOMPARE(fMainDs->Hist.Ring().TileName(THistSide::Output, 1), Kept);
         }
     }
 

@@ -42,7 +42,7 @@ private slots:
     void listLetsDroppedEventsGo();
     void closedWindowLooksAtNothing();
     void listReadsOnlyWhatIsHeld();
-    void pictureIsTheTimeline();
+    void pictureShowsTheLevelsHeld();
 };
 
 void TstHistory::listNewestFirst() {
@@ -128,14 +128,33 @@ void TstHistory::listReadsOnlyWhatIsHeld() {
     QCOMPARE(M.index(3, THistListModel::ColState).data().toString(), QStringLiteral("3"));
 }
 
-void TstHistory::pictureIsTheTimeline() {
+// The saved picture is what the timeline shows: the levels as they were, and
+// nothing drawn for the time before the first event held.
+void TstHistory::pictureShowsTheLevelsHeld() {
+    ClockAdvance(10000);
+    fMainDs->HistStart();
+    ClockAdvance(1000);
     fMainDs->PnlInSetColor(0, 1);
+    ClockAdvance(2000);
+    fMainDs->PnlInSetColor(0, 0);
+    ClockAdvance(2000);
     fMainDs->HistShow();
     auto* W = fMainDs->fHistory;
     W->Refresh();
+    const THistRing& R = fMainDs->Hist.Ring();
+    const qint64 High = R.At(R.EndSeqNo() - 2).Time, Low = R.At(R.EndSeqNo() - 1).Time;
+    QCOMPARE(Low - High, 2000);
     const QImage Img = W->TimelinePicture();
-    QCOMPARE(Img.size(), W->Timeline->size() * W->Timeline->devicePixelRatio());
-    QVERIFY(Img.height() >= THistTimeline::AxisH + THistTimeline::RowH);
+    const THistTimeline* V = W->Timeline;
+    QCOMPARE(Img.size(), V->size() * V->devicePixelRatio());
+    const int Top = V->RowTop(0) + 8, Bottom = V->RowTop(0) + THistTimeline::RowH - 6;
+    const auto At = [&](qint64 T, int Y) { return QColor(Img.pixel(V->XOfTime(T), Y)); };
+    const QColor NotHeld(0xF4, 0xF4, 0xF4), Orange(0xE7, 0x99, 0x4A), Grey(0xC0, 0xC0, 0xBF);
+    QCOMPARE(At(High - 5000, Top), NotHeld);
+    QCOMPARE(At(High - 5000, Bottom), NotHeld);
+    QCOMPARE(At(High + 1000, Top), Orange);
+    QCOMPARE(At(Low + 1000, Bottom), Grey);
+    QCOMPARE(At(Low + 1000, Top), QColor(Qt::white));
 }
 
 QTEST_MAIN(TstHistory)
