@@ -321,8 +321,8 @@ void TstCmdLine::bridgeOptions_data() {
     const char* const StoreUnread = "";
 #endif
     QTest::newRow("TLS without a CA: the system's store where it can be read")
-        << QStringList{"--mqtt", "mqtts://broker.lan/plant/hall"} << StoreUnread << ""
-        << false << false << "";
+        << QStringList{"--mqtt", "mqtts://broker.lan/plant/hall"} << StoreUnread << "" << false
+        << false << "";
     QTest::newRow("a password in the URL")
         << QStringList{"--mqtt", "mqtt://u:pw@h"} << "--mqtt-password-file"
         << "" << false << false << "";
