@@ -237,7 +237,7 @@ void BM_Flip64(benchmark::State& State) {
         fMainDs->PnlOutItemAdd(1);
         fMainDs->edtIpAdr->setText(QStringLiteral("127.0.0.1"));
         auto Bridge = BridgeUp();
-        const qint64 FirstSeq = fMainDs->Hist.EndSeqNo();
+        const qint64 FirstSeq = fMainDs->Hist.Ring().EndSeqNo();
         fMainDs->tmr1->start();
         fMainDs->SockCliOrvOn();
         QEventLoop Loop;
@@ -247,8 +247,8 @@ void BM_Flip64(benchmark::State& State) {
         fMainDs->SockCliOrvOff();
         // Changes the history recorded: each must arrive as a state and an event.
         qint64 Changes = 0;
-        for (qint64 S = FirstSeq; S < fMainDs->Hist.EndSeqNo(); ++S) {
-            const THistEvent& E = fMainDs->Hist.At(S);
+        for (qint64 S = FirstSeq; S < fMainDs->Hist.Ring().EndSeqNo(); ++S) {
+            const THistEvent& E = fMainDs->Hist.Ring().At(S);
             Changes += E.Side == THistSide::Input && E.Kind != THistKind::Link;
         }
         Bridge->Stop(1500);

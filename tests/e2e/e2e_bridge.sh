@@ -92,8 +92,9 @@ start_app() {
   (cd "$WORK/app" && exec "${APP_CMD[@]}" "$@" >"$WORK/app/dorsena.log" 2>&1) &
   APP_PID=$!
 }
-# Asks the program to stop as a service manager would; prints its status and
-# the milliseconds it took to end.
+# Asks the program to stop as a service manager would; its status and the
+# milliseconds it took to end in STOP_RC and STOP_MS. Not in a subshell: only
+# the shell that started the program can wait for it.
 stop_app() {
   local start i rc=0
   start=$(ms)
@@ -109,7 +110,8 @@ stop_app() {
   kill -0 "$APP_PID" 2>/dev/null && fail "dorsena still runs after the stop request"
   wait "$APP_PID" || rc=$?
   APP_PID=""
-  echo "$rc $(($(ms) - start))"
+  STOP_RC=$rc
+  STOP_MS=$(($(ms) - start))
 }
 
 run_road() {
@@ -165,7 +167,8 @@ run_road() {
   [ "$(echo "$held" | grep -c '^dorsena/1/\(input\|output\)/[1-8] ')" -eq 16 ] ||
     fail "retained states: $held"
 
-  read -r rc took < <(stop_app)
+  stop_app
+  local rc=$STOP_RC took=$STOP_MS
   echo "$road: $STOP_WAY ended it with status $rc after $took ms"
   [ "$rc" -eq 0 ] || fail "status $rc after $STOP_WAY"
   [ "$took" -le $((2000 + APP_EXIT_S * 1000)) ] || fail "$took ms to end"

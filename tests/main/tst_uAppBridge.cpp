@@ -138,9 +138,9 @@ bool TstAppBridge::StatesHeld(const TMqttProbe& P) const {
 
 QStringList TstAppBridge::Links() const {
     QStringList R;
-    for (qint64 S = fMainDs->Hist.BeginSeqNo(); S < fMainDs->Hist.EndSeqNo(); ++S) {
-        if (fMainDs->Hist.At(S).Kind == THistKind::Link)
-            R.append(fMainDs->Hist.At(S).Text);
+    for (qint64 S = fMainDs->Hist.Ring().BeginSeqNo(); S < fMainDs->Hist.Ring().EndSeqNo(); ++S) {
+        if (fMainDs->Hist.Ring().At(S).Kind == THistKind::Link)
+            R.append(fMainDs->Hist.Ring().At(S).Text);
     }
     return R;
 }

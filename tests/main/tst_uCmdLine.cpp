@@ -15,7 +15,7 @@ namespace {
 QStringList InDir(const QStringList& Args, const QString& Dir) {
     QStringList Out;
     for (const QString& A : Args)
-        Out.append(QString(A).replace(u'@', Dir));
+        Out.append(A.startsWith(u'@') ? Dir + A.mid(1) : A);
     return Out;
 }
 

@@ -1,6 +1,7 @@
 // --headless: the window is never shown, monitoring starts at once with the
 // address given or the settings file's, and the file is never written.
 #include "TestApp.h"
+#include "main/uApp.h"
 #include "main/uMainDs.h"
 
 #include <QFile>
@@ -69,9 +70,8 @@ void TstMainDsIniHeadless::start() {
     if (Started) {
         QCOMPARE(fMainDs->edtIpAdr->text(), watched);
         QVERIFY(MonitorState.Tracking);
-        App->Tick();
-        App->Tick();
-        // The settings request has started at once, not a second later.
+        // The next tick starts the settings request, not one a second later.
+        App->TickAfter(10);
         QVERIFY(MonitorState.TmSetXmlTout != NeverTime);
     } else {
         QVERIFY2(Err.contains(QFileInfo(File).fileName()), qPrintable(Err));
@@ -80,7 +80,8 @@ void TstMainDsIniHeadless::start() {
     QVERIFY(!fMainDs->isVisible());
     // Nothing opened the debug log, and nothing is written back.
     QVERIFY(!MonitorState.DebugOn);
-    App.reset();
+    // The program's end, before the test's folder goes with the application.
+    DestroyTopLevelObjects();
     QCOMPARE(QFileInfo::exists(File), !ini.isNull());
     if (!ini.isNull()) {
         QFile F(File);
