@@ -149,6 +149,11 @@ public:
     // placement; the address given, else the settings file's. The file is
     // never written. False, saying why in Err, when there is no address to watch.
     bool HeadlessStart(const QString& Address, QString& Err);
+    // --headless has no Start for a user to press again: a run that a failed
+    // settings or first live-state read ended starts anew after RunRetryMs,
+    // said on stderr. The window waits for Stop and Start, as it always did.
+    bool RunRetry = false;
+    void RunRetryArm();
 
     // Tiles
     void Il1Create();

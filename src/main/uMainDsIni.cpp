@@ -225,6 +225,7 @@ bool TfMainDs::HeadlessStart(const QString& Address, QString& Err) {
         IpAdr = IniText(Ini, QStringLiteral("IpAdr"), IpAdrDefault);
     }
     edtIpAdr->setText(IpAdr);
+    RunRetry = true;
     TrackOnProc(Now());
     lblErr->clear();
     return true;

@@ -40,6 +40,7 @@ inline constexpr qint64 AckToutMs = 2000;          // an answer must have come b
 inline constexpr qint64 SockCloseMs = 1000;        // closing after a failure
 inline constexpr qint64 SockOpenMs = 30000;        // reopening after the close
 inline constexpr qint64 ErrShowMs = 5000;          // the overlay after an error
+inline constexpr qint64 RunRetryMs = 10000;        // --headless: a failed start, again
 
 // Everything a monitoring run needs, program-wide. Nothing resets the whole set.
 struct TMonitorState {
@@ -82,6 +83,7 @@ struct TMonitorState {
     TDeadline TmSockOpen = NeverTime;
     TDeadline TmTrackOff = NeverTime;
     TDeadline TmErrShow = NeverTime;
+    TDeadline TmRunRetry = NeverTime;
 
     // Receive staging: socket read handler -> tick -> frame processor
     bool RxFlag = false;

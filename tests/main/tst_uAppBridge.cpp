@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 class TstAppBridge : public QObject {
@@ -162,7 +163,14 @@ void TstAppBridge::roadBridged() {
     Config.Discovery = QStringLiteral("homeassistant");
     BridgeStart(Broker.Port(), Config);
     fMainDs->btnTrackSwClick();
-    QVERIFY(Drive([&] { return Online(Probe) && StatesHeld(Probe); }));
+    const auto SensorConfigs = [&Probe] {
+        const auto L = Probe.Latest();
+        return std::count_if(L.keyBegin(), L.keyEnd(), [](const QByteArray& Topic) {
+            return Topic.startsWith("homeassistant/binary_sensor/dorsena_SN_7__/");
+        });
+    };
+    // The configs follow the names, which a slow machine may take a while to read.
+    QVERIFY(Drive([&] { return Online(Probe) && StatesHeld(Probe) && SensorConfigs() == 8; }));
 
     const auto L = Probe.Latest();
     for (int I = 0; I < 4; ++I) {

@@ -3,9 +3,11 @@
 #include "TestApp.h"
 #include "main/uApp.h"
 #include "main/uMainDs.h"
+#include "web/udmHttpCliThr.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -21,6 +23,8 @@ private slots:
     void cleanup() { App.reset(); }
     void start_data();
     void start();
+    void failedReadStartsAgain_data();
+    void failedReadStartsAgain();
 };
 
 void TstMainDsIniHeadless::start_data() {
@@ -89,6 +93,53 @@ void TstMainDsIniHeadless::start() {
         QCOMPARE(F.readAll(), ini);
         QCOMPARE(QFileInfo(File).lastModified(), Written);
     }
+}
+
+void TstMainDsIniHeadless::failedReadStartsAgain_data() {
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<bool>("settings"); // the settings read failed, else the first live-state read
+    QTest::newRow("headless, settings") << true << true;
+    QTest::newRow("headless, first live state") << true << false;
+    QTest::newRow("the window waits for Start") << false << true;
+}
+
+// A module off when a service starts must be watched once it is on: nobody is
+// there to press Stop and Start.
+void TstMainDsIniHeadless::failedReadStartsAgain() {
+    QFETCH(bool, headless);
+    QFETCH(bool, settings);
+    auto& M = MonitorState;
+    QString Err;
+    if (headless) {
+        QVERIFY(fMainDs->HeadlessStart(QStringLiteral("127.0.0.1:8080"), Err));
+    } else {
+        fMainDs->edtIpAdr->setText(QStringLiteral("127.0.0.1:8080"));
+        fMainDs->TrackOnProc(Now());
+    }
+    // The worker answered 404, without a request really made.
+    M.TmSetXmlStart = NeverTime;
+    dmHttpCli->StatusCode = 404;
+    dmHttpCli->Response.clear();
+    (settings ? M.TmSetXmlDone : M.TmFreshDone).store(Now());
+    App->TickAfter(10);
+    QVERIFY(M.Tracking);
+    QVERIFY(fMainDs->lblSttInfo->text().contains(QStringLiteral("404")));
+    App->RunFor(RunRetryMs);
+    QCOMPARE(M.TmSetXmlStart, NeverTime);
+    App->TickAfter(10);
+    QVERIFY(M.Tracking);
+    if (!headless) {
+        QCOMPARE(M.TmSetXmlStart, NeverTime);
+        return;
+    }
+    // Stopped and started: the settings read again, at the next tick.
+    QVERIFY(M.TmSetXmlStart != NeverTime);
+    QStringList Links;
+    const THistRing& R = fMainDs->Hist.Ring();
+    for (qint64 S = R.BeginSeqNo(); S < R.EndSeqNo(); ++S)
+        if (R.At(S).Kind == THistKind::Link)
+            Links.append(R.At(S).Text);
+    QCOMPARE(Links.mid(Links.size() - 2), (QStringList{"Stop", "Start"}));
 }
 
 QTEST_MAIN(TstMainDsIniHeadless)
