@@ -176,6 +176,9 @@ void TstHistRecord::fileThatCannotBeWrittenIsTriedAgain() {
     using P = QFileDevice;
     QVERIFY(QFile::setPermissions(Name, P::ReadOwner | P::ReadGroup | P::ReadOther));
     TFileModesEnforced Enforced; // the writer starts below, as a user would
+    if (QFile Probe(Name); Probe.open(QIODevice::Append))
+        QSKIP("this user may write a read-only file here (Wine run as root checks only the "
+              "Unix modes, which root passes)");
     THistRecord Rec;
     TDriver D(Rec);
     Rec.Open(Name);
