@@ -287,7 +287,11 @@ TMqttCli::TLink::TOutcome TMqttCli::TLink::Session() {
             return R;
         }
         if (Rc != MOSQ_ERR_SUCCESS) {
-            R.Why = ErrorText(Rc, Errno);
+            // Windows tells a refused connect as a connection lost before
+            // any answer, where Linux gives the reason.
+            R.Why = !Up && Connack < 0 && Rc == MOSQ_ERR_CONN_LOST
+                        ? QStringLiteral("connection refused")
+                        : ErrorText(Rc, Errno);
             Drop(M);
             return R;
         }

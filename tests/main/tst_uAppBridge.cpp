@@ -169,8 +169,17 @@ void TstAppBridge::roadBridged() {
             return Topic.startsWith("homeassistant/binary_sensor/dorsena_SN_7__/");
         });
     };
-    // The configs follow the names, which a slow machine may take a while to read.
-    QVERIFY(Drive([&] { return Online(Probe) && StatesHeld(Probe) && SensorConfigs() == 8; }));
+    const auto Baselines = [&Probe] {
+        const QList<TMqttMsg> Msgs = Probe.Messages();
+        return std::count_if(Msgs.begin(), Msgs.end(), [](const TMqttMsg& M) {
+            return M.Topic == Base + "/event" && M.Payload.contains("\"kind\":\"baseline\"");
+        });
+    };
+    // The configs follow the names, and the events may come after the states
+    // they carry: a slow machine takes a while for both.
+    QVERIFY(Drive([&] {
+        return Online(Probe) && StatesHeld(Probe) && SensorConfigs() == 8 && Baselines() == 8;
+    }));
 
     const auto L = Probe.Latest();
     for (int I = 0; I < 4; ++I) {

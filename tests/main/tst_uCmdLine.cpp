@@ -1,5 +1,6 @@
 // The command line: the parse alone, and the real program's answers and exit
 // status for help, version and mistakes (no window is opened for those).
+#include "RunsUnderWine.h"
 #include "main/uCmdLine.h"
 
 #include <QDir>
@@ -422,6 +423,9 @@ void TstCmdLine::password() {
 // Without a display, the program runs headless, watches the address given and
 // ends in order on the system's request.
 void TstCmdLine::headlessEndsOnRequest() {
+    if (RunsUnderWine())
+        QSKIP("the request reaches a program's windows, and Wine without a display makes none "
+              "(e2e_bridge stops the program with taskkill under Wine on a display)");
     QTemporaryDir Dir;
     const QString Record = Dir.filePath(QStringLiteral("r.csv"));
     QProcess P;

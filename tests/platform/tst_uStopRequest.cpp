@@ -21,7 +21,9 @@ void TstStopRequest::onceOnTheUiThread() {
         ++Calls;
         OnUiThread = QThread::currentThread() == qApp->thread();
     });
-    StopRequestSend();
+    if (!StopRequestSend())
+        QSKIP("no window to send the request to: Wine without a display makes none "
+              "(e2e_bridge stops the program with taskkill under Wine on a display)");
     QVERIFY(QTest::qWaitFor([&] { return Calls > 0; }, 5000));
     QVERIFY(OnUiThread);
     // A second request, while the first one's stop is under way, changes nothing.

@@ -2,6 +2,6 @@
 
 #include <csignal>
 
-void StopRequestSend() {
-    std::raise(SIGTERM);
+bool StopRequestSend() {
+    return std::raise(SIGTERM) == 0;
 }
