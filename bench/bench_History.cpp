@@ -58,9 +58,11 @@ void BM_HistTileChange(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations());
 }
 
-// Bytes of the heap in use (glibc).
+// Bytes of the heap in use (glibc): the small blocks and the large ones it maps
+// apart, such as the ring's array.
 qint64 HeapInUse() {
-    return qint64(mallinfo2().uordblks);
+    const auto I = mallinfo2();
+    return qint64(I.uordblks + I.hblkhd);
 }
 
 // A full history (100 000 events held, more gone) of one tile flipping, whose

@@ -15,6 +15,8 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/dorsena.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/dorsena.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.dorsena.dorsena.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# One headless instance per module (dorsena@NAME), shipped but not enabled.
+install(FILES ${PROJECT_SOURCE_DIR}/data/dorsena@.service DESTINATION lib/systemd/system)
 
 # Debian package: "cpack -G DEB" in the build folder makes dorsena_<version>_<arch>.deb
 # of what "cmake --install" puts under /usr.

@@ -4,6 +4,8 @@
 #   cpack -G ZIP    Dorsena-<version>-win64.zip, the same folder to unpack anywhere
 install(TARGETS dorsena dorsena-sim RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
+# --headless: no window, no display.
+install(FILES $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin> DESTINATION platforms)
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
 # The MQTT client library, and through its imports OpenSSL's.
 install(IMPORTED_RUNTIME_ARTIFACTS Mosquitto::libmosquitto DESTINATION .)

@@ -8,7 +8,7 @@ set -euo pipefail
 SRC=${1:-$(dirname "$0")/../src}
 
 # Lowest first (docs/architecture.md, "Layers").
-declare -A RANK=([base]=0 [platform]=1 [protocol]=2 [monitor]=3 [web]=4 [history]=4
+declare -A RANK=([base]=0 [platform]=1 [protocol]=2 [monitor]=3 [web]=4 [history]=4 [bridge]=5
                  [ui]=6 [main]=7)
 # The imports the window design forces, each with its reason there.
 EXCEPTIONS=(

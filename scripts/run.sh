@@ -4,18 +4,25 @@
 #   scripts/run.sh --web               against the module simulator, WEB mode
 #   scripts/run.sh ADDRESS[:PORT]      against a real module (no simulator)
 #   scripts/run.sh [--web] -- OPTIONS  more options for dorsena-sim (dorsena-sim --help)
+#   scripts/run.sh --mqtt [--web] [--headless]
+#                                      the same, bridged to a private MQTT broker
+#                                      (mosquitto on 127.0.0.1) that it starts
 # The simulator listens on 127.0.0.1 only and stops when Dorsena's window closes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; }
 
 MODE=0
 ADDR=""
 SIM_ARGS=()
+MQTT=""
+HEADLESS=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --web) MODE=3 ;;
+    --mqtt) MQTT=1 ;;
+    --headless) HEADLESS=1 ;;
     -h|--help) usage; exit 0 ;;
     --) shift; SIM_ARGS=("$@"); break ;;
     -*) echo "run.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
@@ -40,10 +47,14 @@ if [ -n "$ADDR" ]; then
     echo "run.sh: '$ADDR': the port is 1 to 65535" >&2
     exit 2
   fi
-  if [ "$MODE" = 3 ] || [ ${#SIM_ARGS[@]} -gt 0 ]; then
-    echo "run.sh: --web and simulator options go without an address" >&2
+  if [ "$MODE" = 3 ] || [ ${#SIM_ARGS[@]} -gt 0 ] || [ -n "$MQTT" ]; then
+    echo "run.sh: --web, --mqtt and simulator options go without an address" >&2
     exit 2
   fi
+fi
+if [ -n "$HEADLESS" ] && [ -z "$MQTT" ]; then
+  echo "run.sh: --headless goes with --mqtt" >&2
+  exit 2
 fi
 
 bash scripts/install-deps.sh
@@ -74,11 +85,18 @@ ini_set() {
 
 SIM_PID=""
 SIM_LOG=build/dorsena-sim.log
+BROKER_PID=""
+BROKER_LOG=build/mosquitto.log
 cleanup() {
   if [ -n "$SIM_PID" ] && kill -0 "$SIM_PID" 2>/dev/null; then
     kill "$SIM_PID" 2>/dev/null || true
     wait "$SIM_PID" 2>/dev/null || true
     echo "run.sh: simulator stopped; its record is in $SIM_LOG"
+  fi
+  if [ -n "$BROKER_PID" ] && kill -0 "$BROKER_PID" 2>/dev/null; then
+    kill "$BROKER_PID" 2>/dev/null || true
+    wait "$BROKER_PID" 2>/dev/null || true
+    echo "run.sh: MQTT broker stopped"
   fi
 }
 trap cleanup EXIT
@@ -125,9 +143,39 @@ else
   echo "run.sh: simulator in mode $MODE at $SIM_ADDR; watch its side with: tail -f $SIM_LOG"
 fi
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+DORSENA_ARGS=()
+if [ -n "$MQTT" ]; then
+  # A broker of our own, never the system's: the first free port from 1884,
+  # nothing kept between runs, no one but this machine.
+  MOSQUITTO=$(command -v mosquitto || echo /usr/sbin/mosquitto)
+  [ -x "$MOSQUITTO" ] || { echo "run.sh: mosquitto is not installed" >&2; exit 1; }
+  MQTT_PORT=""
+  for p in $(seq 1884 1900); do
+    if ! (echo >"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then MQTT_PORT=$p; break; fi
+  done
+  [ -n "$MQTT_PORT" ] || { echo "run.sh: no free port from 1884 to 1900 for the broker" >&2; exit 1; }
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$MQTT_PORT" \
+    >build/mosquitto.conf
+  "$MOSQUITTO" -c build/mosquitto.conf >"$BROKER_LOG" 2>&1 &
+  BROKER_PID=$!
+  for _ in $(seq 100); do
+    (echo >"/dev/tcp/127.0.0.1/$MQTT_PORT") 2>/dev/null && break
+    kill -0 "$BROKER_PID" 2>/dev/null || { cat "$BROKER_LOG" >&2; exit 1; }
+    sleep 0.1
+  done
+  DORSENA_ARGS=(--mqtt "mqtt://127.0.0.1:$MQTT_PORT" --mqtt-commands --mqtt-discovery)
+  echo "run.sh: MQTT broker on 127.0.0.1:$MQTT_PORT; watch what Dorsena publishes with:"
+  echo "    mosquitto_sub -h 127.0.0.1 -p $MQTT_PORT -v -t 'dorsena/#'"
+  echo "run.sh: and switch output 1 of the simulator (S/N 1) with:"
+  echo "    mosquitto_pub -h 127.0.0.1 -p $MQTT_PORT -t dorsena/1/output/1/set -m ON"
+fi
+
+if [ -n "$HEADLESS" ]; then
+  echo "run.sh: Dorsena runs without a window; Ctrl-C ends it"
+  build/dorsena --headless --settings "$INI" ${DORSENA_ARGS[@]+"${DORSENA_ARGS[@]}"}
+elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no DISPLAY: Dorsena runs on a virtual display (xvfb-run), nothing shows; Ctrl-C ends it"
-  xvfb-run -a -s "-screen 0 1280x800x24" build/dorsena
+  xvfb-run -a -s "-screen 0 1280x800x24" build/dorsena ${DORSENA_ARGS[@]+"${DORSENA_ARGS[@]}"}
 else
-  build/dorsena
+  build/dorsena ${DORSENA_ARGS[@]+"${DORSENA_ARGS[@]}"}
 fi

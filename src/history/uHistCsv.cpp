@@ -6,9 +6,7 @@
 
 #include <limits>
 
-namespace {
-
-QString KindText(THistKind K) {
+QString HistKindText(THistKind K) {
     switch (K) {
     case THistKind::State:
         return QStringLiteral("state");
@@ -20,7 +18,7 @@ QString KindText(THistKind K) {
     return QStringLiteral("link");
 }
 
-QString SideText(THistSide S) {
+QString HistSideText(THistSide S) {
     switch (S) {
     case THistSide::Input:
         return QStringLiteral("input");
@@ -31,8 +29,6 @@ QString SideText(THistSide S) {
     }
     return QString();
 }
-
-} // namespace
 
 namespace {
 
@@ -117,8 +113,8 @@ QByteArray HistCsvHeader() {
 
 QByteArray HistCsvRow(const THistEvent& E) {
     const bool Tile = E.Kind != THistKind::Link;
-    const QString Row = HistCsvTime(E.Time) + QLatin1Char(',') + KindText(E.Kind) +
-                        QLatin1Char(',') + SideText(E.Side) + QLatin1Char(',') +
+    const QString Row = HistCsvTime(E.Time) + QLatin1Char(',') + HistKindText(E.Kind) +
+                        QLatin1Char(',') + HistSideText(E.Side) + QLatin1Char(',') +
                         (Tile ? QString::number(E.No) : QString()) + QLatin1Char(',') +
                         HistCsvField(E.Name) + QLatin1Char(',') +
                         (Tile ? QString::number(E.State) : QString()) + QLatin1Char(',') +

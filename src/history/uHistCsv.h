@@ -9,6 +9,9 @@
 // row per event, lines ended by CR LF, UTF-8. A spreadsheet takes the file as
 // UTF-8 only when it starts with a byte-order mark, so a whole file gets one.
 
+// "state", "baseline", "link"; "input", "output", or empty for a link event.
+QString HistKindText(THistKind K);
+QString HistSideText(THistSide S);
 // 2026-12-12T22:05:03.123+01:00: local time, milliseconds, the offset then in force.
 QString HistCsvTime(qint64 WallMs);
 // The field as it goes into a row: quoted, with quotes doubled, when it holds a

@@ -23,6 +23,8 @@ void THistStream::Add(THistEvent E) {
     }
     HistRing.Append(E);
     Rec.Append(E);
+    if (Sink)
+        Sink(E);
 }
 
 qint64 THistStream::TimeNow() const {

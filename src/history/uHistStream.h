@@ -8,19 +8,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <limits>
 
 // The history's one way in. Every event (a tile's state, a link event of the
 // status line, Start, Stop, what the record file has to say) passes through
 // Add(), which stamps it with the wall clock, never before the event before
 // it, keeps its name once per tile and name change, cut to NameKeepMax, and
-// hands it to each sink in turn: the ring that the History window reads, and
-// the --record file.
+// hands it to each sink in turn: the ring that the History window reads, the
+// --record file, and the MQTT bridge when one is wired.
 class THistStream {
 public:
     void Add(THistEvent E);
 
     const THistRing& Ring() const { return HistRing; }
+    // The sink after the ring and the record (the bridge); none when empty.
+    std::function<void(const THistEvent& E)> Sink;
     // The time an event added now would get.
     qint64 TimeNow() const;
 

@@ -1,6 +1,6 @@
 #include "main/uApp.h"
+#include "main/uAppRun.h"
 #include "main/uCmdLine.h"
-#include "main/uMainDs.h"
 #include "platform/uConsole.h"
 #include "platform/uExePath.h"
 #include "platform/uIniUserPlace.h"
@@ -18,18 +18,8 @@ int main(int argc, char* argv[]) {
         return Cmd.ExitCode;
     }
 
+    AppPrepare(Cmd);
     QApplication App(argc, argv);
     QApplication::setApplicationVersion(DorsenaVersion());
-    CreateTopLevelObjects();
-    fMainDs->IniFileOverride = Cmd.SettingsFile;
-    // What becomes of the file (made, or why not) the first tick reports.
-    if (!Cmd.RecordFile.isEmpty())
-        fMainDs->Hist.RecordOpen(Cmd.RecordFile);
-    fMainDs->show();
-    const int Rc = App.exec();
-    const QString Lost = fMainDs->Hist.RecordClose();
-    if (!Lost.isEmpty())
-        ConsoleWrite(QString(), QStringLiteral("dorsena: ") + Lost + u'\n');
-    DestroyTopLevelObjects();
-    return Rc;
+    return AppRun(Cmd);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/uBridgeConfig.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +15,16 @@ struct TCmdLine {
     QString Err;          // text for stderr (what was wrong)
     QString SettingsFile; // absolute; empty: the usual place
     QString RecordFile;   // absolute; empty: no record
+    bool Headless = false;
+    QString Address; // --address: watched instead of the settings file's; empty: that one
+    bool Mqtt = false;
+    TBridgeConfig Bridge; // with --mqtt
 };
 
 // Exit status of a command line that cannot be used.
 inline constexpr int CmdLineUsageExit = 2;
+// The password of --mqtt, when no --mqtt-password-file names one.
+inline constexpr char MqttPasswordVar[] = "DORSENA_MQTT_PASSWORD";
 
 // Args as the program got them, the program's name first. Qt's own options
 // (-platform, -style, ...) are let through for the application to take.

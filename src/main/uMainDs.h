@@ -145,6 +145,15 @@ public:
     // The settings file named on the command line, used as it is; empty: the usual place.
     QString IniFileOverride;
     static constexpr int MinOuterWidth = 500;
+    // --headless: what FormShow does, for a window never shown, without the
+    // placement; the address given, else the settings file's. The file is
+    // never written. False, saying why in Err, when there is no address to watch.
+    bool HeadlessStart(const QString& Address, QString& Err);
+    // --headless has no Start for a user to press again: a run that a failed
+    // settings or first live-state read ended starts anew after RunRetryMs,
+    // said on stderr. The window waits for Stop and Start, as it always did.
+    bool RunRetry = false;
+    void RunRetryArm();
 
     // Tiles
     void Il1Create();
@@ -179,6 +188,9 @@ public:
     void HistStop();
     void HistTick();
     void HistShow();
+    // The status line's every text, for the MQTT bridge when the wiring sets
+    // it; the events reach the bridge as a sink of the history's stream.
+    std::function<void(char T, const QString& S)> SttSink;
 
     // Orvane requests
     bool OrvaneSendT(quint8 Adr, quint8 Sig, quint8 Inst, const QByteArray& Data, qint32 Tout);

@@ -60,6 +60,8 @@ void TfMainDs::HistLink(const QString& Text) {
 void TfMainDs::HistStatus(char T, const QString& S) {
     if (T == SttError || S == QLatin1String("Connect"))
         HistLink(S);
+    if (SttSink)
+        SttSink(T, S);
 }
 
 void TfMainDs::HistStart() {

@@ -35,6 +35,7 @@ namespace {
 constexpr int TitleBarGuess = 30;
 constexpr int DefaultTop = 100;
 constexpr int DefaultLeft = 100;
+const QString IpAdrDefault = QStringLiteral("192.168.1.254");
 
 // Reads an integer key; false, leaving Value alone, when it is missing or not an integer.
 bool IniReadInt(const QSettings& Ini, const QString& Key, int& Value) {
@@ -152,7 +153,7 @@ void TfMainDs::FormShow() {
         // Unnamed, it reads nothing: every key takes its default.
         QSettings Ini(IniRegularOrMissing(Path) ? Path : QString(), QSettings::IniFormat);
         Ini.beginGroup(QStringLiteral("Glob"));
-        edtIpAdr->setText(IniText(Ini, QStringLiteral("IpAdr"), QStringLiteral("192.168.1.254")));
+        edtIpAdr->setText(IniText(Ini, QStringLiteral("IpAdr"), IpAdrDefault));
         int Top = IniInt(Ini, QStringLiteral("Top"), DefaultTop);
         int Left = IniInt(Ini, QStringLiteral("Left"), DefaultLeft);
         int Width = 0, Height = 0;
@@ -203,6 +204,31 @@ void TfMainDs::FormShow() {
     if (MonitorState.Tracking)
         TrackOnProc(Now() + ResumeMs);
     lblErr->clear();
+}
+
+bool TfMainDs::HeadlessStart(const QString& Address, QString& Err) {
+    pnlIn->hide();
+    pnlOut->hide();
+    QString IpAdr = Address;
+    if (IpAdr.isEmpty()) {
+        const QString Path =
+            IniFileOverride.isEmpty() ? IniReadFileName(IniFileName()) : IniFileOverride;
+        // The window would watch the default address; a service would watch it for ever.
+        if (!QFileInfo(Path).isFile()) {
+            Err = QStringLiteral("there is no settings file %1 to take the module's address "
+                                 "from; name one with --settings or give --address")
+                      .arg(QDir::toNativeSeparators(Path));
+            return false;
+        }
+        QSettings Ini(Path, QSettings::IniFormat);
+        Ini.beginGroup(QStringLiteral("Glob"));
+        IpAdr = IniText(Ini, QStringLiteral("IpAdr"), IpAdrDefault);
+    }
+    edtIpAdr->setText(IpAdr);
+    RunRetry = true;
+    TrackOnProc(Now());
+    lblErr->clear();
+    return true;
 }
 
 // Top, Left, Width and Height are the outer bounds; the toolkit places and

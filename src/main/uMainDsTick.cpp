@@ -124,6 +124,8 @@ void TfMainDs::TimerProc() {
                 MessageBoxProc(
                     this, QStringLiteral("Switch Tarvo to WEB or TCP server communication mode"));
             }
+        } else {
+            RunRetryArm();
         }
     }
 
@@ -147,6 +149,8 @@ void TfMainDs::TimerProc() {
             PnlInPosUpdate();
             PnlOutPosUpdate();
             M.TmPollStart = Now() + PollNextMs;
+        } else {
+            RunRetryArm();
         }
     }
 
@@ -233,6 +237,10 @@ void TfMainDs::TimerProc() {
     // 18.
     if (Fire(M.TmTrackOff, TickTime))
         TrackOffProc();
+    if (Fire(M.TmRunRetry, TickTime) && M.Tracking) {
+        TrackOffProc();
+        TrackOnProc(Now());
+    }
 
     // 19. Error overlay
     if (Fire(M.TmErrShow, TickTime) && fError && fError->isHidden()) {

@@ -1,6 +1,7 @@
 // Start, stop and output requests: they only change the monitor state and the
 // look of the window; the tick carries the change out.
 #include "main/uMainDs.h"
+#include "platform/uConsole.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@ void TfMainDs::TrackOnProc(TDeadline DT) {
         MonitorState.InStt.clear();
         MonitorState.OutStt.clear();
         MonitorState.OutSet.clear();
+        MonitorState.DevSn.reset();
     }
     MonitorState.Tracking = true;
     HistStart();
@@ -41,6 +43,7 @@ void TfMainDs::TrackOnProc(TDeadline DT) {
 
 void TfMainDs::TrackOffProc() {
     MonitorState.Tracking = false;
+    MonitorState.TmRunRetry = NeverTime;
     HistStop();
     btnTrackSw->setText(QStringLiteral("Start"));
     edtIpAdr->setEnabled(true);
@@ -94,4 +97,13 @@ void TfMainDs::btnOnClick(QObject* Sender) {
 
 void TfMainDs::btnOffClick(QObject* Sender) {
     OutputRequest(this, Sender, false);
+}
+
+void TfMainDs::RunRetryArm() {
+    if (!RunRetry || !MonitorState.Tracking)
+        return;
+    MonitorState.TmRunRetry = Now() + RunRetryMs;
+    ConsoleErrLine(QStringLiteral("dorsena: %1; monitoring starts again in %2 s")
+                       .arg(lblSttInfo->text())
+                       .arg(RunRetryMs / 1000));
 }

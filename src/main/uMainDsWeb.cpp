@@ -174,7 +174,10 @@ bool TfMainDs::GetSettingsXmlEnd() {
     }
 
     // Box 12: device information and serial number
+    M.DevSn = QString();
     if (const int Box = WebPos(Body, QStringLiteral("<set box=\"12\""), 1)) {
+        if (const auto Sn = WebAttr(Body, QStringLiteral("sn=\""), Box))
+            M.DevSn = *Sn;
         if (const auto Info = WebAttr(Body, QStringLiteral("info=\""), Box)) {
             M.DevInfo = *Info;
             SetDevInAndOutMax(M.DevInfo);

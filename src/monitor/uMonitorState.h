@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 // A done deadline is stored by the HTTP worker thread after its results are in
 // place (release) and read by the tick before the reader runs (acquire).
@@ -39,6 +40,7 @@ inline constexpr qint64 AckToutMs = 2000;          // an answer must have come b
 inline constexpr qint64 SockCloseMs = 1000;        // closing after a failure
 inline constexpr qint64 SockOpenMs = 30000;        // reopening after the close
 inline constexpr qint64 ErrShowMs = 5000;          // the overlay after an error
+inline constexpr qint64 RunRetryMs = 10000;        // --headless: a failed start, again
 
 // Everything a monitoring run needs, program-wide. Nothing resets the whole set.
 struct TMonitorState {
@@ -58,6 +60,9 @@ struct TMonitorState {
     QByteArray InfoStr;
     qint32 ProductNo = -1;
     qint32 SerialNo = -1;
+    // The S/N of the settings document last read (empty when it gave none);
+    // none before one was read, and from a Start with another address.
+    std::optional<QString> DevSn;
 
     // Deadlines, in the order the tick tests them
     TDeadline TmBusyStep = NeverTime;
@@ -78,6 +83,7 @@ struct TMonitorState {
     TDeadline TmSockOpen = NeverTime;
     TDeadline TmTrackOff = NeverTime;
     TDeadline TmErrShow = NeverTime;
+    TDeadline TmRunRetry = NeverTime;
 
     // Receive staging: socket read handler -> tick -> frame processor
     bool RxFlag = false;

@@ -12,3 +12,8 @@ QStringList ConsoleArgs(int argc, char* argv[]);
 // writes to the console it was started from; started from the desktop, with
 // none, it shows the text in a message box, as Windows programs do.
 void ConsoleWrite(const QString& Out, const QString& Err);
+
+// One line to the standard error, for a program that runs on without a
+// window (--headless) or beside one: on Windows to the handle it was given or
+// the console it was started from, and nowhere without either; never a box.
+void ConsoleErrLine(const QString& Line);

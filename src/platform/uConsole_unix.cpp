@@ -14,3 +14,7 @@ void ConsoleWrite(const QString& Out, const QString& Err) {
     std::fputs(Err.toLocal8Bit().constData(), stderr);
     std::fflush(stdout);
 }
+
+void ConsoleErrLine(const QString& Line) {
+    std::fputs((Line + u'\n').toLocal8Bit().constData(), stderr);
+}

@@ -59,3 +59,16 @@ void ConsoleWrite(const QString& Out, const QString& Err) {
     MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(Text.utf16()), L"Dorsena",
                 MB_OK | (Err.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
+
+void ConsoleErrLine(const QString& Line) {
+    static const HANDLE Err = [] {
+        const HANDLE Given = GetStdHandle(STD_ERROR_HANDLE);
+        if (Given && Given != INVALID_HANDLE_VALUE)
+            return Given;
+        if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
+            return INVALID_HANDLE_VALUE;
+        return CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    }();
+    Write(Err, Line + u'\n');
+}

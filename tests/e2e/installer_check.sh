@@ -23,7 +23,7 @@ timeout 120 wine "$SETUP" /S || fail "the silent install failed"
 for _ in $(seq 100); do [ -f "$DIR/Uninstall.exe" ] && break; sleep 0.2; done
 for f in dorsena.exe dorsena-sim.exe Qt6Core.dll Qt6Widgets.dll Qt6Network.dll libcurl.dll \
   libmosquitto.dll libssl-3-x64.dll libcrypto-3-x64.dll libwinpthread-1.dll \
-  platforms/qwindows.dll styles/qwindowsvistastyle.dll Uninstall.exe; do
+  platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll Uninstall.exe; do
   [ -f "$DIR/$f" ] || fail "not installed: $f"
 done
 [ -f "$MENU/Dorsena.lnk" ] || fail "no Start-menu entry"

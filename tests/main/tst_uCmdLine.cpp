@@ -1,5 +1,6 @@
 // The command line: the parse alone, and the real program's answers and exit
 // status for help, version and mistakes (no window is opened for those).
+#include "RunsUnderWine.h"
 #include "main/uCmdLine.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 QStringList InDir(const QStringList& Args, const QString& Dir) {
     QStringList Out;
     for (const QString& A : Args)
-        Out.append(QString(A).replace(u'@', Dir));
+        Out.append(A.startsWith(u'@') ? Dir + A.mid(1) : A);
     return Out;
 }
 
@@ -43,6 +44,11 @@ private slots:
     void files();
     void program_data();
     void program();
+    void bridgeOptions_data();
+    void bridgeOptions();
+    void password_data();
+    void password();
+    void headlessEndsOnRequest();
 };
 
 // A regular file, a folder, a FIFO and a link to the regular file, where the
@@ -212,6 +218,15 @@ void TstCmdLine::program_data() {
                                     << "Unknown option 'colour'";
     QTest::newRow("missing value") << QStringList{"--settings"} << 2 << ""
                                    << "Missing value after '--settings'";
+    QTest::newRow("--help names the bridge")
+        << QStringList{"--help"} << 0 << "--mqtt-discovery <PREFIX>"
+        << "";
+    QTest::newRow("--headless without its settings file")
+        << QStringList{"--headless", "--settings", "/nonexistent/Hall.ini"} << 2 << ""
+        << "no settings file";
+    QTest::newRow("a wrong bridge option")
+        << QStringList{"--headless", "--mqtt", "mqtt://u:pw@h"} << 2 << ""
+        << "--mqtt-password-file";
     if (IsDevice(QStringLiteral("/dev/null")))
         QTest::newRow("a device as the settings")
             << QStringList{"--settings", "/dev/null"} << 2 << ""
@@ -250,6 +265,192 @@ void TstCmdLine::program() {
     QCOMPARE(Err.isEmpty(), errPart.isEmpty());
     if (!outPart.isEmpty())
         QCOMPARE(Out.endsWith(u'\n'), true);
+}
+
+void TstCmdLine::bridgeOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("errPart");
+    QTest::addColumn<QString>("discovery");
+    QTest::addColumn<bool>("commands");
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<QString>("address");
+
+    const QString Url = QStringLiteral("mqtt://broker.lan/plant/hall");
+    QTest::newRow("--mqtt alone") << QStringList{"--mqtt", Url} << ""
+                                  << "" << false << false << "";
+    QTest::newRow("discovery without a value, then another option")
+        << QStringList{"--mqtt", Url, "--mqtt-discovery", "--headless"} << ""
+        << "homeassistant" << false << true << "";
+    QTest::newRow("discovery last, without a value")
+        << QStringList{"--mqtt-commands", "--mqtt", Url, "--mqtt-discovery"} << ""
+        << "homeassistant" << true << false << "";
+    QTest::newRow("discovery with a value")
+        << QStringList{"--mqtt-discovery", "hass", "--mqtt", Url} << ""
+        << "hass" << false << false << "";
+    QTest::newRow("discovery with =") << QStringList{"--mqtt", Url, "--mqtt-discovery=ha/x"} << ""
+                                      << "ha/x" << false << false << "";
+    QTest::newRow("discovery with an empty value")
+        << QStringList{"--mqtt", Url, "--mqtt-discovery="} << "the prefix '' cannot"
+        << "" << false << false << "";
+    QTest::newRow("discovery with a wildcard")
+        << QStringList{"--mqtt", Url, "--mqtt-discovery", "ha/#"} << "wildcards"
+        << "" << false << false << "";
+    QTest::newRow("headless with an address")
+        << QStringList{"--headless", "--address", "192.168.1.254:8080"} << ""
+        << "" << false << true << "192.168.1.254:8080";
+    QTest::newRow("an address without --headless")
+        << QStringList{"--address", "192.168.1.254"} << "--address goes with --headless"
+        << "" << false << false << "";
+    QTest::newRow("an address that is none")
+        << QStringList{"--headless", "--address", "http://x/y"} << "is not an address"
+        << "" << false << true << "";
+    QTest::newRow("an address with port 0")
+        << QStringList{"--headless", "--address", "10.0.0.1:0"} << "is not an address"
+        << "" << false << true << "";
+    QTest::newRow("commands without --mqtt")
+        << QStringList{"--mqtt-commands"} << "--mqtt-commands goes with --mqtt"
+        << "" << false << false << "";
+    QTest::newRow("discovery without --mqtt")
+        << QStringList{"--mqtt-discovery"} << "--mqtt-discovery goes with --mqtt"
+        << "" << false << false << "";
+    QTest::newRow("a CA for a plain broker")
+        << QStringList{"--mqtt", Url, "--mqtt-ca", "/etc/hostname"} << "is for an mqtts://"
+        << "" << false << false << "";
+#ifdef Q_OS_WIN
+    const char* const StoreUnread = "--mqtt-ca FILE";
+#else
+    const char* const StoreUnread = "";
+#endif
+    QTest::newRow("TLS without a CA: the system's store where it can be read")
+        << QStringList{"--mqtt", "mqtts://broker.lan/plant/hall"} << StoreUnread << "" << false
+        << false << "";
+    QTest::newRow("a password in the URL")
+        << QStringList{"--mqtt", "mqtt://u:pw@h"} << "--mqtt-password-file"
+        << "" << false << false << "";
+    QTest::newRow("--mqtt without a value") << QStringList{"--mqtt"} << "Missing value"
+                                            << "" << false << false << "";
+}
+
+void TstCmdLine::bridgeOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, errPart);
+    const TCmdLine C = CmdLineParse(QStringList{"dorsena"} + args);
+    QCOMPARE(C.Action == TCmdLine::Run, errPart.isEmpty());
+    QVERIFY2(C.Err.contains(errPart), qPrintable(C.Err));
+    if (!errPart.isEmpty()) {
+        QCOMPARE(C.ExitCode, CmdLineUsageExit);
+        return;
+    }
+    QTEST(C.Bridge.Discovery, "discovery");
+    QTEST(C.Bridge.Commands, "commands");
+    QTEST(C.Headless, "headless");
+    QTEST(C.Address, "address");
+    if (C.Mqtt) {
+        QCOMPARE(C.Bridge.Url.Host, QStringLiteral("broker.lan"));
+        QCOMPARE(C.Bridge.Url.Base, QStringLiteral("plant/hall"));
+        QCOMPARE(C.Bridge.Version, DorsenaVersion());
+    }
+}
+
+void TstCmdLine::password_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QByteArray>("file"); // its text; null: no --mqtt-password-file
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("errPart");
+
+    QTest::newRow("from the file, its line end dropped")
+        << "mqtt://u@h" << QByteArray("s3cret\r\n") << ""
+        << "s3cret"
+        << "";
+    QTest::newRow("the first line only") << "mqtt://u@h" << QByteArray("pässword\nmore") << ""
+                                         << "pässword"
+                                         << "";
+    QTest::newRow("from the variable") << "mqtt://u@h" << QByteArray() << "fromenv"
+                                       << "fromenv"
+                                       << "";
+    QTest::newRow("the file before the variable") << "mqtt://u@h" << QByteArray("file") << "fromenv"
+                                                  << "file"
+                                                  << "";
+    QTest::newRow("neither") << "mqtt://u@h" << QByteArray() << ""
+                             << ""
+                             << "";
+    QTest::newRow("the variable without a user: unused") << "mqtt://h" << QByteArray() << "fromenv"
+                                                         << ""
+                                                         << "";
+    QTest::newRow("a file without a user") << "mqtt://h" << QByteArray("pw") << ""
+                                           << ""
+                                           << "needs a user name";
+}
+
+void TstCmdLine::password() {
+    QFETCH(QString, url);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, env);
+    QTemporaryDir Dir;
+    QStringList Args{"dorsena", "--mqtt", url};
+    if (!file.isNull()) {
+        QFile F(Dir.filePath(QStringLiteral("pw")));
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        F.write(file);
+        Args << "--mqtt-password-file" << F.fileName();
+    }
+    const QByteArray Saved = qgetenv(MqttPasswordVar);
+    const bool Had = qEnvironmentVariableIsSet(MqttPasswordVar);
+    if (env.isEmpty())
+        qunsetenv(MqttPasswordVar);
+    else
+        qputenv(MqttPasswordVar, env.toUtf8());
+    const TCmdLine C = CmdLineParse(Args);
+    if (Had)
+        qputenv(MqttPasswordVar, Saved);
+    else
+        qunsetenv(MqttPasswordVar);
+    QFETCH(QString, errPart);
+    QVERIFY2(C.Err.contains(errPart), qPrintable(C.Err));
+    QCOMPARE(C.Action == TCmdLine::Run, errPart.isEmpty());
+    if (errPart.isEmpty())
+        QTEST(C.Bridge.Password, "password");
+    // The password is named nowhere the user would see it.
+    QVERIFY(file.isEmpty() || !C.Err.contains(QString::fromUtf8(file)));
+
+    const TCmdLine Missing =
+        CmdLineParse({"dorsena", "--mqtt", url, "--mqtt-password-file", Dir.filePath("none")});
+    QVERIFY2(Missing.Err.contains(QStringLiteral("cannot read the password file")),
+             qPrintable(Missing.Err));
+}
+
+// Without a display, the program runs headless, watches the address given and
+// ends in order on the system's request.
+void TstCmdLine::headlessEndsOnRequest() {
+    if (RunsUnderWine())
+        QSKIP("the request reaches a program's windows, and Wine without a display makes none "
+              "(e2e_bridge stops the program with taskkill under Wine on a display)");
+    QTemporaryDir Dir;
+    const QString Record = Dir.filePath(QStringLiteral("r.csv"));
+    QProcess P;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.remove(QStringLiteral("DISPLAY"));
+    Env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    P.setProcessEnvironment(Env);
+    P.setWorkingDirectory(Dir.path());
+    P.start(QStringLiteral(DORSENA_EXE), {"--headless", "--address", "127.0.0.1:1", "--settings",
+                                          Dir.filePath("none.ini"), "--record", Record});
+    QVERIFY(P.waitForStarted(10000));
+    // It has started once its record holds the run's Start.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile F(Record);
+            return F.open(QIODevice::ReadOnly) && F.readAll().contains(",link,,,,,Start");
+        },
+        10000));
+    P.terminate();
+    QVERIFY(P.waitForFinished(5000));
+    QCOMPARE(P.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(P.exitCode(), 0);
+    // Headless writes no settings file.
+    QVERIFY(!QFile::exists(Dir.filePath("none.ini")));
 }
 
 QTEST_MAIN(TstCmdLine)

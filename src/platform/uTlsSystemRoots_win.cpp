@@ -1,0 +1,5 @@
+#include "platform/uTlsSystemRoots.h"
+
+bool TlsSystemRootsFound() {
+    return false;
+}
