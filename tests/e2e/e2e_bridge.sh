@@ -118,6 +118,9 @@ run_road() {
   local road=$1 mode=0 addr="" i
   STEP=$road
   [ "$road" = WEB ] && mode=3
+  # The last road's log goes first: read before the new simulator has
+  # truncated it, it would give the old simulator's address.
+  rm -f "$WORK/sim.log"
   "$SIM" --mode "$mode" --http-port 0 --orvane-port 0 --toggle-ms 400 \
     --in-names "Door,Win/dow,Mo+ti#on,Dveře,5,6,7,8" >"$WORK/sim.log" 2>&1 &
   local sim=$!
