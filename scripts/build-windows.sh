@@ -156,7 +156,9 @@ if [ "$TESTS" = 1 ]; then
   GCC_RT=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
   export DORSENA_WIN_DLL_PATH="$DEPS/bin:$MOSQ/bin:$SSL/bin:$GCC_RT:/usr/x86_64-w64-mingw32/lib"
   export QT_QPA_FONTDIR=$FONTS
-  ctest --test-dir "$OUT" --output-on-failure -j2
+  # A Wine program now and then hangs at its start in a new prefix: a test
+  # that times out runs once more, a real hang twice.
+  ctest --test-dir "$OUT" --output-on-failure -j2 --repeat after-timeout:2
 fi
 
 if [ "$PACKAGE" = 1 ]; then

@@ -177,8 +177,22 @@ void TstAppBridge::roadBridged() {
     };
     // The configs follow the names, and the events may come after the states
     // they carry: a slow machine takes a while for both.
+    // Names may come after the states, one request a tile on the TCP road.
+    const auto NamesShown = [&Probe] {
+        const auto L = Probe.Latest();
+        for (int I = 0; I < 4; ++I) {
+            const QByteArray N = QByteArray::number(I + 1);
+            if (QString::fromUtf8(L.value(Base + "/input/" + N + "/name")) !=
+                    fMainDs->PnlIn[I].lblName->text() ||
+                QString::fromUtf8(L.value(Base + "/output/" + N + "/name")) !=
+                    fMainDs->PnlOut[I].lblName->text())
+                return false;
+        }
+        return QString::fromUtf8(L.value(Base + "/status")) == fMainDs->lblSttInfo->text();
+    };
     QVERIFY(Drive([&] {
-        return Online(Probe) && StatesHeld(Probe) && SensorConfigs() == 8 && Baselines() == 8;
+        return Online(Probe) && StatesHeld(Probe) && SensorConfigs() == 8 && Baselines() == 8 &&
+               NamesShown();
     }));
 
     const auto L = Probe.Latest();
@@ -229,11 +243,13 @@ void TstAppBridge::roadBridged() {
     State.Inputs[1] = true;
     QVERIFY(Drive([&] { return StatesHeld(Probe); }));
     const QList<TMqttMsg> Change = Probe.Messages().mid(Before);
-    const auto Event = std::find_if(Change.begin(), Change.end(),
-                                    [&](const TMqttMsg& M) { return M.Topic == Base + "/event"; });
+    // A link event (an error of a slow road) may come first.
+    const auto Event = std::find_if(Change.begin(), Change.end(), [&](const TMqttMsg& M) {
+        return M.Topic == Base + "/event" &&
+               QJsonDocument::fromJson(M.Payload).object().value("kind") == QLatin1String("state");
+    });
     QVERIFY(Event != Change.end());
     const QJsonObject E = QJsonDocument::fromJson(Event->Payload).object();
-    QCOMPARE(E.value("kind").toString(), QStringLiteral("state"));
     QCOMPARE(E.value("side").toString(), QStringLiteral("input"));
     QCOMPARE(E.value("number").toInt(), 2);
     QCOMPARE(E.value("state").toInt(), 1);
